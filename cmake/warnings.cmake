@@ -1,0 +1,5 @@
+# Warnings are errors in every target of the project.
+function(quarnel_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror)
+endfunction()

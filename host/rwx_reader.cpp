@@ -47,7 +47,7 @@ int layerDigit(std::string_view line, std::string_view prefix) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view bytes) : rest_(bytes) {}
 
     std::optional<Model> parse(std::string *error) {
@@ -58,7 +58,7 @@ public:
         return model_;
     }
 
-private:
+  private:
     bool fail(std::string fault) {
         fault_ = std::move(fault);
         return false;
@@ -87,7 +87,8 @@ private:
 
     bool expectLine(std::string_view wanted) {
         const auto line = nextLine();
-        if (!line) return badLineEnd_ ? false : fail("file ends early, expected \"" + std::string(wanted) + "\"");
+        if (!line)
+            return badLineEnd_ ? false : fail("file ends early, expected \"" + std::string(wanted) + "\"");
         if (*line != wanted) return fail("expected \"" + std::string(wanted) + "\"");
         return true;
     }
@@ -193,7 +194,8 @@ private:
             if (!line) return badLineEnd_ ? false : fail("file ends in the clump");
             if (*line == "\tclumpend") return true;
             const int layer = layerDigit(*line, "\t\tprotoinstancegeometry layer");
-            if (layer != static_cast<int>(model_.instancedLayers.size())) return fail("unexpected instance line");
+            if (layer != static_cast<int>(model_.instancedLayers.size()))
+                return fail("unexpected instance line");
             model_.instancedLayers.push_back(layer);
         }
     }
@@ -216,7 +218,9 @@ private:
 
 }  // namespace
 
-std::optional<Model> parseModel(std::string_view bytes, std::string *error) { return Parser(bytes).parse(error); }
+std::optional<Model> parseModel(std::string_view bytes, std::string *error) {
+    return Parser(bytes).parse(error);
+}
 
 std::optional<std::string> readFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

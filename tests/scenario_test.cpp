@@ -1,11 +1,12 @@
 // Every export scenario, run against the loaded module and against the
-// reference exporter: the same results, byte-identical files, and where a
-// hand-checked fixture exists, exactly its bytes.
+// reference exporter: the same results, byte-identical files, and exactly
+// the expected bytes (a hand-checked fixture, or the digest of a large one).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "host/rwx_reader.h"
+#include "tests/scenarios/expected_outputs.h"
 #include "tests/support/loaded_module.h"
 #include "tests/support/reference_exporter.h"
 
@@ -46,10 +47,7 @@ TEST_P(ScenarioTest, ModuleMatchesReferenceAndFixtures) {
         SCOPED_TRACE(name);
         const std::string bytes = readBytes(moduleFolder.file(name));
         EXPECT_TRUE(bytes == readBytes(referenceFolder.file(name))) << "differs from the reference";
-        const std::string fixture = std::string(QUARNEL_FIXTURES) + "/" + name;
-        if (fs::exists(fixture)) {
-            EXPECT_EQ(bytes, readBytes(fixture)) << "differs from the fixture";
-        }
+        EXPECT_EQ(scenarios::checkExpectedOutput(QUARNEL_FIXTURES, name, bytes), "");
         std::string error;
         EXPECT_TRUE(reader::parseModel(bytes, &error).has_value()) << error;
     }

@@ -21,8 +21,8 @@ void Run::exportPatch(const Patch &patch) {
     // The bytes the module must not read get a pattern, not zeros.
     std::memset(&record, 0xA5, sizeof record);
     record.hostValue = patch.hostValue;
-    record.triangleCount =
-        patch.triangleCount >= 0 ? patch.triangleCount : static_cast<std::int32_t>(patch.triangles.size() / 3);
+    record.triangleCount = patch.triangleCount >= 0 ? patch.triangleCount
+                                                    : static_cast<std::int32_t>(patch.triangles.size() / 3);
     record.vertices = patch.vertices.data();
     record.triangles = patch.triangles.data();
     api_.exportPatch(&record);
@@ -42,7 +42,8 @@ void Run::layer(std::int32_t number, const std::vector<Patch> &patches, std::int
 
 void Run::expectEqual(std::int64_t actual, std::int64_t expected, const std::string &what) {
     if (actual != expected)
-        failures_.push_back(what + ": got " + std::to_string(actual) + ", expected " + std::to_string(expected));
+        failures_.push_back(what + ": got " + std::to_string(actual) + ", expected " +
+                            std::to_string(expected));
 }
 
 Patch unitSquare() { return Patch{{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 3}}; }
@@ -125,8 +126,8 @@ void severalExports(Run &run) {
 // beyond the fourth decimal stay apart; the value handed to MRBeginLayer and
 // the patch's host value change nothing.
 void degenerateAndShared(Run &run) {
-    Patch patch{{0, 0, 0,  1, 0, 0,  0, 1, 0,  -0.0f, 0, -0.0f,  1.00001f, 0, 0,  1, 0, 0},
-                {0, 1, 2,  3, 1, 2,  0, 3, 1,  0, 0, 0,  0, 4, 2,  5, 2, 0,  0, 1, 2}};
+    Patch patch{{0, 0, 0, 1, 0, 0, 0, 1, 0, -0.0f, 0, -0.0f, 1.00001f, 0, 0, 1, 0, 0},
+                {0, 1, 2, 3, 1, 2, 0, 3, 1, 0, 0, 0, 0, 4, 2, 5, 2, 0, 0, 1, 2}};
     patch.hostValue = 12345;
     Patch empty{{}, {}};
     Patch negativeCount{{}, {}};
@@ -151,11 +152,11 @@ Patch positionsPatch(const std::vector<float> &coordinates) {
 // decimal it approximates; huge values have no exponent.
 void numberFormats(Run &run) {
     run.expectEqual(run.beginExport("number-formats.rwx"), 1, "MRBeginExport");
-    run.layer(0, {positionsPatch({0.03125f, -0.03125f, 0.15625f,  //
-                                  1.03125f, -0.00001f, 0.00005f,  //
-                                  9.99995f, 16777216.0f, 1e20f,   //
-                                  -1e20f, 3.4028235e38f, -0.0f,   //
-                                  1.4e-45f, -1.4e-45f, 123.45675f, //
+    run.layer(0, {positionsPatch({0.03125f, -0.03125f, 0.15625f,    //
+                                  1.03125f, -0.00001f, 0.00005f,    //
+                                  9.99995f, 16777216.0f, 1e20f,     //
+                                  -1e20f, 3.4028235e38f, -0.0f,     //
+                                  1.4e-45f, -1.4e-45f, 123.45675f,  //
                                   0.99995f, -0.99995f, 2.5e-5f})});
     run.expectEqual(run.endExport(), 0, "MREndExport");
 }
@@ -251,7 +252,8 @@ void outOfOrder(Run &run) {
 void noOpenFile(Run &run) {
     run.layer(0, {unitSquare()});
     run.expectEqual(run.endExport(), -1, "MREndExport before any MRBeginExport");
-    run.expectEqual(run.beginExportAt(run.path("missing-folder/model.rwx")), 0, "MRBeginExport in a missing folder");
+    run.expectEqual(run.beginExportAt(run.path("missing-folder/model.rwx")), 0,
+                    "MRBeginExport in a missing folder");
     run.layer(1, {unitSquare()});
     run.expectEqual(run.endExport(), -1, "MREndExport after a failed MRBeginExport");
     run.expectEqual(run.beginExport("no-open-file.rwx"), 1, "MRBeginExport");

@@ -23,7 +23,7 @@ struct ModuleApi {
 };
 
 struct Patch {
-    std::vector<float> vertices;     // x, y, z per vertex
+    std::vector<float> vertices;          // x, y, z per vertex
     std::vector<std::int32_t> triangles;  // three indices per triangle
     std::int32_t hostValue = 0;
     // The count handed over; by default triangles.size() / 3.
@@ -32,7 +32,7 @@ struct Patch {
 
 // One scenario's run: the calls it makes and what it found wrong.
 class Run {
-public:
+  public:
     Run(const ModuleApi &api, std::string folder);
 
     // The path of a file in the run's folder.
@@ -53,7 +53,7 @@ public:
 
     const std::vector<std::string> &failures() const { return failures_; }
 
-private:
+  private:
     ModuleApi api_;
     std::string folder_;
     std::vector<std::string> failures_;

@@ -12,7 +12,7 @@ namespace quarnel::testing {
 std::string builtModulePath();
 
 class LoadedModule {
-public:
+  public:
     explicit LoadedModule(const std::string &path = builtModulePath());
     ~LoadedModule();
     LoadedModule(const LoadedModule &) = delete;
@@ -25,7 +25,7 @@ public:
     // Unloads now, as a host may do in the middle of an export.
     void unload();
 
-private:
+  private:
     void *library_ = nullptr;
 };
 
@@ -33,7 +33,7 @@ scenarios::ModuleApi referenceApi();
 
 // A fresh empty folder, removed with the object.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder &) = delete;
@@ -41,7 +41,7 @@ public:
     const std::string &path() const { return path_; }
     std::string file(const std::string &name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

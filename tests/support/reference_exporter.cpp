@@ -59,7 +59,8 @@ void weldAndEmitLayer() {
     }
     std::vector<int> numbers;
     for (const Position &corner : state.corners) numbers.push_back(findWeldedVertex(corner) + 1);
-    for (const Position &p : state.table) write("\t\tVertex\t" + fixed4(p.x) + "\t" + fixed4(p.y) + "\t" + fixed4(p.z) + "\r\n");
+    for (const Position &p : state.table)
+        write("\t\tVertex\t" + fixed4(p.x) + "\t" + fixed4(p.y) + "\t" + fixed4(p.z) + "\r\n");
     for (std::size_t i = 0; i < numbers.size(); i += 3) {
         const int a = numbers[i], b = numbers[i + 1], c = numbers[i + 2];
         if (a == 0 || b == 0 || c == 0 || a == b || b == c || a == c) continue;
@@ -156,7 +157,9 @@ int32_t QUARNEL_CALL endLayer() {
 
 int32_t QUARNEL_CALL endExport() {
     if (!state.fileOpen) return -1;
-    write("\tclumpbegin\r\n\t\tlightSampling\tvertex\r\n\t\tcolor\t0.541\t0.169\t0.949\r\n\t\tsurface\t0.4\t0.2\t0.0\r\n");
+    write(
+        "\tclumpbegin\r\n\t\tlightSampling\tvertex\r\n\t\tcolor\t0.541\t0.169\t0.949\r\n\t\tsurface\t0.4\t0."
+        "2\t0.0\r\n");
     for (int layer = 0; layer <= state.lastLayer; ++layer)
         write("\t\tprotoinstancegeometry layer" + std::to_string(layer) + "\r\n");
     write("\tclumpend\r\nmodelend");

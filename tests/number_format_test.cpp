@@ -1,0 +1,259 @@
+// The two number formats: tables of cases by class, built from exact values,
+// and millions of generated floats and doubles checked against an exact
+// oracle: the C library's full decimal expansion, rounded here by decimal
+// string arithmetic (17 significant digits, then four decimals, halves away
+// from zero both times).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "rwx/number_format.h"
+
+namespace quarnel::rwx {
+namespace {
+
+std::string fixed4(double value) {
+    char text[kFixedFormatMaxLength];
+    return std::string(text, formatFixed4(value, text));
+}
+
+std::string integer(std::int32_t value) {
+    char text[kIntegerFormatMaxLength];
+    return std::string(text, formatInteger(value, text));
+}
+
+// Adds one unit at digits[last] with carry; returns true when a new leading
+// digit is needed.
+bool incrementDecimal(std::string &digits, std::size_t last) {
+    for (std::size_t i = last + 1; i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return false;
+        }
+        digits[i] = '0';
+    }
+    return true;
+}
+
+// The oracle: independent of the module's conversion.
+std::string oracleFixed4(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    if (value == 0) return "0.0000";
+    // value = m * 2^(e - 53) with an integer m, so 53 - e decimals hold it
+    // exactly (1074 for the smallest subnormal).
+    int exponent;
+    std::frexp(value, &exponent);
+    const int decimals = std::max(5, 53 - exponent);
+    char buffer[1500];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::fabs(value));
+    const std::string text = buffer;
+    const std::size_t point = text.find('.');
+    std::string digits = text.substr(0, point) + text.substr(point + 1);
+    std::size_t integerDigits = point;
+
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first + 17 < digits.size()) {
+        const bool up = digits[first + 17] >= '5';
+        std::fill(digits.begin() + static_cast<std::ptrdiff_t>(first + 17), digits.end(), '0');
+        if (up && incrementDecimal(digits, first + 16)) {
+            digits.insert(digits.begin(), '1');
+            ++integerDigits;
+        }
+    }
+    const bool up = digits[integerDigits + 4] >= '5';
+    digits.resize(integerDigits + 4);
+    if (up && incrementDecimal(digits, integerDigits + 3)) {
+        digits.insert(digits.begin(), '1');
+        ++integerDigits;
+    }
+    std::string integerPart = digits.substr(0, integerDigits);
+    integerPart.erase(0, std::min(integerPart.find_first_not_of('0'), integerPart.size() - 1));
+    return (value < 0 ? "-" : "") + integerPart + "." + digits.substr(integerDigits, 4);
+}
+
+struct Case {
+    double value;
+    const char *text;
+};
+
+void expectCases(const std::vector<Case> &cases) {
+    for (const Case &c : cases) {
+        EXPECT_EQ(fixed4(c.value), c.text) << std::hexfloat << c.value;
+        EXPECT_EQ(oracleFixed4(c.value), c.text) << "oracle, " << std::hexfloat << c.value;
+    }
+}
+
+TEST(FixedFormat, HalfwayCasesGoAwayFromZero) {
+    expectCases({
+        {0.03125, "0.0313"},
+        {-0.03125, "-0.0313"},
+        {0.15625, "0.1563"},
+        {1.03125, "1.0313"},
+        {0.09375, "0.0938"},
+        {-2.46875, "-2.4688"},
+        {1023.96875, "1023.9688"},
+        {8388607.90625, "8388607.9063"},
+    });
+}
+
+TEST(FixedFormat, StoredFloatDecidesNotTheDecimalItApproximates) {
+    expectCases({
+        {0.00005f, "0.0000"},       // just below 0.00005
+        {9.99995f, "10.0000"},      // just above 9.99995: carries into a new digit
+        {123.45675f, "123.4567"},   // just below the tie
+        {0.99995f, "0.9999"},       // just below
+        {0.00005, "0.0001"},        // the double lies just above
+        {9.99999f, "10.0000"},
+        {99999.99999, "100000.0000"},
+    });
+}
+
+TEST(FixedFormat, ValuesThatRoundToZeroKeepTheirSign) {
+    expectCases({
+        {0.0, "0.0000"},
+        {-0.0, "0.0000"},
+        {-0.00001f, "-0.0000"},
+        {4.9e-5, "0.0000"},
+        {-4.9e-5, "-0.0000"},
+        {1e-300, "0.0000"},
+        {std::numeric_limits<double>::denorm_min(), "0.0000"},
+        {-std::numeric_limits<double>::denorm_min(), "-0.0000"},
+        {std::numeric_limits<float>::denorm_min(), "0.0000"},
+        {-DBL_MIN, "-0.0000"},
+    });
+}
+
+TEST(FixedFormat, IntegerDigitsPastTheSeventeenthAreZero) {
+    expectCases({
+        {16777216.0f, "16777216.0000"},
+        {1e20f, "100000002004087730000.0000"},
+        {-1e20f, "-100000002004087730000.0000"},
+        {1e17, "100000000000000000.0000"},
+        {123456789012345678.0, "123456789012345680.0000"},
+        {9223372036854775808.0, "9223372036854775800.0000"},
+        {18446744073709551616.0, "18446744073709552000.0000"},
+        {3.4028234663852886e38, "340282346638528860000000000000000000000.0000"},
+        {99999999999999999999.0, "100000000000000000000.0000"},
+    });
+    const std::string max = fixed4(DBL_MAX);
+    EXPECT_EQ(max, "17976931348623157" + std::string(292, '0') + ".0000");
+    EXPECT_EQ(max.size(), kFixedFormatMaxLength - 1);
+    EXPECT_EQ(fixed4(-DBL_MAX).size(), kFixedFormatMaxLength);
+}
+
+TEST(FixedFormat, NotANumberAndInfinitiesHaveFixedTexts) {
+    expectCases({
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {-std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+    });
+}
+
+TEST(FixedFormat, DecimalSeparatorIgnoresTheLocale) {
+    // A locale with a decimal comma, where the machine has one.
+    const char *locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8"};
+    for (const char *name : locales) {
+        if (std::setlocale(LC_ALL, name) == nullptr) continue;
+        EXPECT_EQ(fixed4(1.5), "1.5000") << name;
+    }
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(IntegerFormat, Cases) {
+    EXPECT_EQ(integer(0), "0");
+    EXPECT_EQ(integer(7), "7");
+    EXPECT_EQ(integer(19999), "19999");
+    EXPECT_EQ(integer(-1), "-1");
+    EXPECT_EQ(integer(std::numeric_limits<std::int32_t>::max()), "2147483647");
+    EXPECT_EQ(integer(std::numeric_limits<std::int32_t>::min()), "-2147483648");
+}
+
+// ---- Generated values against the oracle ------------------------------------
+
+template <typename Generate>
+void expectAllMatchOracle(int count, Generate generate) {
+    int failures = 0;
+    for (int i = 0; i < count && failures < 10; ++i) {
+        const double value = generate();
+        const std::string actual = fixed4(value);
+        const std::string expected = oracleFixed4(value);
+        if (actual != expected) {
+            ++failures;
+            ADD_FAILURE() << std::hexfloat << value << std::defaultfloat << ": wrote " << actual << ", expected "
+                          << expected;
+        }
+    }
+}
+
+TEST(FixedFormatOracle, FloatsOfEveryBitPattern) {
+    std::mt19937 random(1);
+    expectAllMatchOracle(1500000, [&] {
+        float value;
+        do value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        while (!std::isfinite(value));
+        return static_cast<double>(value);
+    });
+}
+
+TEST(FixedFormatOracle, FloatsAtModelScale) {
+    std::mt19937 random(2);
+    std::uniform_real_distribution<float> coordinate(-1000.0f, 1000.0f);
+    expectAllMatchOracle(1000000, [&] { return static_cast<double>(coordinate(random)); });
+}
+
+TEST(FixedFormatOracle, FloatTiesAndTheirNeighbours) {
+    // Ties at four decimals are the odd multiples of 1/32.
+    std::mt19937 random(3);
+    expectAllMatchOracle(300000, [&] {
+        const auto tie = static_cast<float>(static_cast<std::int32_t>(random() % (1u << 23)) * 2 + 1) / 32.0f;
+        const float neighbour[] = {tie, std::nextafter(tie, 0.0f), std::nextafter(tie, 1e30f)};
+        const float value = neighbour[random() % 3];
+        return static_cast<double>(random() % 2 ? value : -value);
+    });
+}
+
+TEST(FixedFormatOracle, DoublesOfEveryBitPattern) {
+    std::mt19937_64 random(4);
+    expectAllMatchOracle(200000, [&] {
+        double value;
+        do value = std::bit_cast<double>(random());
+        while (!std::isfinite(value));
+        return value;
+    });
+}
+
+TEST(FixedFormatOracle, DoublesAcrossTheFastPathsEdges) {
+    std::mt19937_64 random(5);
+    expectAllMatchOracle(600000, [&] {
+        // Exponents from 2^-20 to 2^70 with full mantissas.
+        const int exponent = static_cast<int>(random() % 91) - 20;
+        const double mantissa = std::ldexp(static_cast<double>(random() >> 11), -53);
+        return std::ldexp(1.0 + mantissa, exponent) * (random() % 2 ? 1 : -1);
+    });
+}
+
+TEST(FixedFormatOracle, DoublesNearDecimalTies) {
+    // The double nearest a decimal tie may lie within the reach of the
+    // reduction to 17 digits below it, and then rounds up.
+    std::mt19937_64 random(6);
+    expectAllMatchOracle(300000, [&] {
+        const int integerDigits = static_cast<int>(random() % 13);
+        std::string text = std::to_string(random() % 1000000000000ULL).substr(0, integerDigits + 1);
+        text += "." + std::to_string(10000 + random() % 10000).substr(1) + "5";
+        const double tie = std::strtod(text.c_str(), nullptr);
+        const double neighbour[] = {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)};
+        return neighbour[random() % 3];
+    });
+}
+
+}  // namespace
+}  // namespace quarnel::rwx

@@ -3,6 +3,8 @@
 // oracle: the C library's full decimal expansion, rounded here by decimal
 // string arithmetic (17 significant digits, then four decimals, halves away
 // from zero both times).
+#include "rwx/number_format.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,8 +15,6 @@
 #include <limits>
 #include <random>
 #include <string>
-
-#include "rwx/number_format.h"
 
 namespace quarnel::rwx {
 namespace {
@@ -106,11 +106,11 @@ TEST(FixedFormat, HalfwayCasesGoAwayFromZero) {
 
 TEST(FixedFormat, StoredFloatDecidesNotTheDecimalItApproximates) {
     expectCases({
-        {0.00005f, "0.0000"},       // just below 0.00005
-        {9.99995f, "10.0000"},      // just above 9.99995: carries into a new digit
-        {123.45675f, "123.4567"},   // just below the tie
-        {0.99995f, "0.9999"},       // just below
-        {0.00005, "0.0001"},        // the double lies just above
+        {0.00005f, "0.0000"},      // just below 0.00005
+        {9.99995f, "10.0000"},     // just above 9.99995: carries into a new digit
+        {123.45675f, "123.4567"},  // just below the tie
+        {0.99995f, "0.9999"},      // just below
+        {0.00005, "0.0001"},       // the double lies just above
         {9.99999f, "10.0000"},
         {99999.99999, "100000.0000"},
     });
@@ -188,8 +188,8 @@ void expectAllMatchOracle(int count, Generate generate) {
         const std::string expected = oracleFixed4(value);
         if (actual != expected) {
             ++failures;
-            ADD_FAILURE() << std::hexfloat << value << std::defaultfloat << ": wrote " << actual << ", expected "
-                          << expected;
+            ADD_FAILURE() << std::hexfloat << value << std::defaultfloat << ": wrote " << actual
+                          << ", expected " << expected;
         }
     }
 }

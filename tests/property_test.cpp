@@ -37,7 +37,7 @@ std::vector<Layer> generateModel(std::mt19937 &random) {
     // A small pool of coordinates makes positions repeat across corners,
     // patches and layers.
     std::vector<float> pool = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.03125f, 1e-7f, -2.75f, 1000.125f};
-    const auto poolSize = static_cast<std::uint32_t>(2 + random() % pool.size());
+    const auto poolSize = static_cast<std::uint32_t>(2 + random() % (pool.size() - 1));
     std::uniform_real_distribution<float> wide(-5000.0f, 5000.0f);
     const auto coordinate = [&] { return random() % 4 == 0 ? wide(random) : pool[random() % poolSize]; };
 

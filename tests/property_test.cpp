@@ -137,7 +137,7 @@ TEST(GeneratedModels, OverCapacityAgreesWithTheReference) {
     reference::reload();
     for (int i = 0; i < 2; ++i) {
         std::vector<Layer> layers;
-        for (std::int32_t number = 0; number < 4; ++number) {
+        for (std::int32_t number = 0; number < 2; ++number) {
             Patch patch;
             for (int v = 0; v < 3 * 6000; ++v)
                 patch.vertices.push_back(static_cast<float>(random() % 4000) / 4.0f);

@@ -139,10 +139,10 @@ TEST(GeneratedModels, OverCapacityAgreesWithTheReference) {
         std::vector<Layer> layers;
         for (std::int32_t number = 0; number < 2; ++number) {
             Patch patch;
-            for (int v = 0; v < 3 * 6000; ++v)
+            for (int v = 0; v < 3 * 18000; ++v)
                 patch.vertices.push_back(static_cast<float>(random() % 4000) / 4.0f);
             for (int t = 0; t < 3 * 6000; ++t)
-                patch.triangles.push_back(static_cast<std::int32_t>(random() % 6000));
+                patch.triangles.push_back(static_cast<std::int32_t>(random() % 18000));
             layers.push_back({number, {std::move(patch)}});
         }
         std::int32_t moduleResult = 0, referenceResult = 0;

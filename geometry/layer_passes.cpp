@@ -11,6 +11,9 @@
 namespace quarnel::geometry {
 namespace {
 
+static_assert(kMaxLayerTriangles == QUARNEL_MAX_LAYER_TRIANGLES, "the header states the capacities");
+static_assert(kMaxWeldedPositions == QUARNEL_MAX_EXPORT_POSITIONS, "the header states the capacities");
+
 enum : std::int32_t { kFirstPass = 0, kSecondPass = 1, kThirdPass = 2 };
 
 std::int32_t layerPass = kFirstPass;

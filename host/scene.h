@@ -11,7 +11,6 @@
 namespace quarnel::host {
 
 struct Mesh {
-    std::string name;
     std::vector<float> vertices;          // x, y, z per vertex
     std::vector<std::int32_t> triangles;  // three vertex indices per triangle
     std::size_t group = 0;                // index into Scene::groups

@@ -45,13 +45,11 @@ class SceneBuilder {
     }
 
     void addMeshes(const aiNode &node, const aiMatrix4x4 &transform) {
-        for (unsigned i = 0; i < node.mNumMeshes; ++i)
-            addMesh(*source_.mMeshes[node.mMeshes[i]], node, transform);
+        for (unsigned i = 0; i < node.mNumMeshes; ++i) addMesh(*source_.mMeshes[node.mMeshes[i]], transform);
     }
 
-    void addMesh(const aiMesh &source, const aiNode &node, const aiMatrix4x4 &transform) {
+    void addMesh(const aiMesh &source, const aiMatrix4x4 &transform) {
         Mesh mesh;
-        mesh.name = source.mName.length > 0 ? source.mName.C_Str() : node.mName.C_Str();
         mesh.group = scene_.groups.size() - 1;
         for (unsigned f = 0; f < source.mNumFaces; ++f) {
             const aiFace &face = source.mFaces[f];

@@ -26,7 +26,7 @@ std::string summaryText(const Summary &summary, const Scene &scene, const LayerP
                         const ExportOutcome &outcome, bool verifyRan) {
     std::string text;
     line(text, "quarnel-export: %s -> %s", summary.input.c_str(), summary.output.c_str());
-    line(text, "module      %s (.%s), %s", summary.description.c_str(), summary.extension.c_str(),
+    line(text, "module      %s, extension .%s, %s", summary.description.c_str(), summary.extension.c_str(),
          summary.modulePath.c_str());
     line(text, "model       %s, %zu %s in %zu %s", scene.format.c_str(), scene.meshes.size(),
          plural(scene.meshes.size(), "mesh", "meshes"), scene.groups.size(),
@@ -46,7 +46,9 @@ std::string summaryText(const Summary &summary, const Scene &scene, const LayerP
     if (plan.layers.size() > kListedLayers)
         line(text, "  ...       and %zu more", plan.layers.size() - kListedLayers);
     line(text, "patches     %zu", patches);
-    line(text, "triangles   %zu in the model, %zu written in both windings, %zu degenerate, %zu left out",
+    line(text,
+         "triangles   %zu in the model, %zu written in both windings, %zu degenerate (no surface), %zu left "
+         "out",
          outcome.total(&LayerOutcome::triangles), outcome.total(&LayerOutcome::written),
          outcome.total(&LayerOutcome::degenerate), outcome.dropped());
     line(text, "positions   %zu distinct (the module takes %zu)", outcome.distinctPositions,

@@ -88,24 +88,29 @@ TEST_F(ExportTool, ExportsAndVerifiesRealModels) {
         EXPECT_EQ(result.exitCode, 0) << m.path << "\n" << result.output;
         EXPECT_CONTAINS(result.output, m.expectedLayers);
         EXPECT_CONTAINS(result.output, m.expectedTriangles);
-        EXPECT_CONTAINS(result.output, "module      RenderWare (rwx) (.rwx)");
+        EXPECT_CONTAINS(result.output, "module      RenderWare (rwx), extension .rwx");
         EXPECT_CONTAINS(result.output, "verified    ok");
         EXPECT_EQ(result.output.find("warning"), std::string::npos) << result.output;
     }
 }
 
+std::string fixture(const std::string &name) { return std::string(QUARNEL_HOST_FIXTURES) + "/" + name; }
+
 TEST_F(ExportTool, WritesTheExpectedBytes) {
     const struct {
-        const char *model, *options, *fixture;
+        std::string model;
+        const char *options, *expected;
     } cases[] = {
-        {"OBJ/box.obj", "", "box-obj.rwx"},
-        {"STL/triangle_with_two_solids.stl", "--layers groups", "two-solids-stl-groups.rwx"},
+        {model("OBJ/box.obj"), "", "box-obj.rwx"},
+        {model("STL/triangle_with_two_solids.stl"), "--layers groups", "two-solids-stl-groups.rwx"},
+        // One triangle placed twice: under a translated node's scaled child,
+        // and as it stands; the file's Z-up axes are turned to Y-up.
+        {fixture("nested-transforms.dae"), "--layers groups", "nested-transforms-dae-groups.rwx"},
     };
     for (const auto &c : cases) {
-        const ToolRun result = run(quoted(model(c.model)) + " -o out.rwx " + c.options);
+        const ToolRun result = run(quoted(c.model) + " -o out.rwx " + c.options);
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(readBytes(file("out.rwx")), readBytes(std::string(QUARNEL_HOST_FIXTURES) + "/" + c.fixture))
-            << c.model;
+        EXPECT_EQ(readBytes(file("out.rwx")), readBytes(fixture(c.expected))) << c.model;
     }
 }
 
@@ -113,7 +118,7 @@ TEST_F(ExportTool, NamesTheOutputAfterTheInputWithTheModulesExtension) {
     const ToolRun result = run(quoted(model("OBJ/box.obj")) + " --quiet");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(readBytes(file("box.rwx")), readBytes(std::string(QUARNEL_HOST_FIXTURES) + "/box-obj.rwx"));
+    EXPECT_EQ(readBytes(file("box.rwx")), readBytes(fixture("box-obj.rwx")));
 }
 
 TEST_F(ExportTool, HelpListsTheOptionsAndExitCodes) {

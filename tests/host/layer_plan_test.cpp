@@ -18,7 +18,6 @@ Scene sceneOf(const std::vector<std::size_t> &triangleCounts,
     Scene scene;
     for (std::size_t i = 0; i < triangleCounts.size(); ++i) {
         Mesh mesh;
-        mesh.name = "mesh" + std::to_string(i);
         mesh.vertices = {0, 0, 0};
         mesh.triangles.assign(3 * triangleCounts[i], 0);
         mesh.group = groupOfMesh.empty() ? 0 : groupOfMesh[i];

@@ -19,26 +19,24 @@ static_assert(kMaxWeldedPositions < 0xFFFF, "slot numbers fit in a bucket");
 // bucket + 1, ... wrapping at the end.
 std::uint16_t weldIndex[kIndexSize];
 
-// Equal doubles convert to equal floats, and adding +0.0f turns -0.0f into
-// +0.0f, so equal positions (plus and minus zero alike) hash equal.
-std::uint32_t coordinateBits(double coordinate) {
-    return std::bit_cast<std::uint32_t>(static_cast<float>(coordinate) + 0.0f);
-}
+// Adding +0.0 turns -0.0 into +0.0, so equal positions (plus and minus zero
+// alike) have equal bits and hash equal. The top bits of a product with an
+// odd constant depend on every bit of the coordinate, and a float widened to
+// a double keeps all its bits in the top 35.
+std::uint64_t coordinateBits(double coordinate) { return std::bit_cast<std::uint64_t>(coordinate + 0.0); }
 
 std::uint32_t bucketOf(const Position &position) {
-    std::uint32_t hash = coordinateBits(position.x) * 0x9E3779B1u;
-    hash ^= coordinateBits(position.y) * 0x85EBCA77u;
-    hash ^= coordinateBits(position.z) * 0xC2B2AE3Du;
-    hash ^= hash >> 15;
-    hash *= 0x2C1B3C6Du;
-    return hash >> (32 - kIndexBits);
+    const std::uint64_t hash = (coordinateBits(position.x) * 0x9E3779B97F4A7C15u) ^
+                               (coordinateBits(position.y) * 0xC2B2AE3D27D4EB4Fu) ^
+                               (coordinateBits(position.z) * 0x165667B19E3779F9u);
+    return static_cast<std::uint32_t>(hash >> (64 - kIndexBits));
 }
 
 bool equal(const Position &a, const Position &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // The bucket that holds the slot of `position`, or the empty bucket where it
-// would go.
-std::uint32_t probe(const Position &position) {
+// would go. Inline: it is most of the weld's work, done once per corner.
+inline std::uint32_t probe(const Position &position) {
     std::uint32_t bucket = bucketOf(position);
     while (weldIndex[bucket] != kEmptyBucket && !equal(weldedVertexTable[weldIndex[bucket] - 1], position))
         bucket = (bucket + 1) & (kIndexSize - 1);

@@ -7,7 +7,7 @@
 //
 // The fast path covers every value widened from a float and most doubles
 // with plain 64-bit integer arithmetic. What it cannot hold (doubles with
-// more than 50 fraction bits, or of 1e12 and more that are not integers, or
+// more than 50 fraction bits, or of 2^31 and more that are not integers, or
 // integers of 2^64 and more) takes the exact path: the full decimal expansion
 // in a small big number, rounded digit by digit.
 #include "rwx/number_format.h"
@@ -22,6 +22,25 @@ constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+// "0000" to "9999": the four decimals, and the integer part of a coordinate,
+// are each one copy from here.
+struct DigitQuads {
+    char digits[10000][4];
+};
+
+constexpr DigitQuads makeDigitQuads() {
+    DigitQuads quads{};
+    for (int value = 0; value < 10000; ++value) {
+        quads.digits[value][0] = static_cast<char>('0' + value / 1000);
+        quads.digits[value][1] = static_cast<char>('0' + value / 100 % 10);
+        quads.digits[value][2] = static_cast<char>('0' + value / 10 % 10);
+        quads.digits[value][3] = static_cast<char>('0' + value % 10);
+    }
+    return quads;
+}
+
+constexpr DigitQuads kDigitQuads = makeDigitQuads();
 
 constexpr std::uint64_t kPowersOf10[] = {1ULL,
                                          10ULL,
@@ -44,41 +63,66 @@ constexpr std::uint64_t kPowersOf10[] = {1ULL,
                                          1000000000000000000ULL,
                                          10000000000000000000ULL};
 
-// Digits of `value` in decimal; 1 for zero.
+// Digits of `value` in decimal; 1 for zero. 1233 / 4096 is a hair below
+// log10(2), so the estimate from the bit width is the digit count or one
+// less, and one comparison settles which.
 int countDigits(std::uint64_t value) {
-    int digits = 1;
-    while (digits < 20 && value >= kPowersOf10[digits]) ++digits;
-    return digits;
+    const std::uint64_t nonZero = value | 1;
+    const auto estimate = static_cast<int>((std::bit_width(nonZero) * 1233) >> 12);
+    return estimate + 1 - (nonZero < kPowersOf10[estimate] ? 1 : 0);
 }
 
-// Writes `value` in decimal without leading zeros; returns the length.
-std::size_t writeUnsigned(std::uint64_t value, char *out) {
+// Writes `value` in decimal without leading zeros; returns the length. Pairs
+// of digits are cut off from the right.
+inline std::size_t writeUnsigned32(std::uint32_t value, char *out) {
     const int length = countDigits(value);
     char *cursor = out + length;
     while (value >= 100) {
-        const auto pair = static_cast<unsigned>(value % 100);
+        const std::uint32_t pair = value % 100;
         value /= 100;
         cursor -= 2;
         std::memcpy(cursor, kDigitPairs + 2 * pair, 2);
     }
     if (value >= 10) {
-        cursor -= 2;
-        std::memcpy(cursor, kDigitPairs + 2 * value, 2);
+        std::memcpy(cursor - 2, kDigitPairs + 2 * value, 2);
     } else {
-        *--cursor = static_cast<char>('0' + value);
+        cursor[-1] = static_cast<char>('0' + value);
     }
     return static_cast<std::size_t>(length);
 }
 
-// Writes `tenThousandths` (the value times 10^4, already rounded) as
-// "integer.dddd"; returns the length.
-std::size_t writeScaled(std::uint64_t tenThousandths, char *out) {
-    std::size_t length = writeUnsigned(tenThousandths / 10000, out);
-    const auto decimals = static_cast<unsigned>(tenThousandths % 10000);
-    out[length] = '.';
-    std::memcpy(out + length + 1, kDigitPairs + 2 * (decimals / 100), 2);
-    std::memcpy(out + length + 3, kDigitPairs + 2 * (decimals % 100), 2);
-    return length + 5;
+// The same for any 64-bit value: the pairs that need 64-bit arithmetic are
+// split off, the rest is written in the cheaper 32-bit one.
+std::size_t writeUnsigned(std::uint64_t value, char *out) {
+    std::uint64_t high = value;
+    std::size_t lowDigits = 0;
+    while (high > 0xFFFFFFFFu) {
+        high /= 100;
+        lowDigits += 2;
+    }
+    const std::size_t length = writeUnsigned32(static_cast<std::uint32_t>(high), out) + lowDigits;
+    for (std::size_t end = length; end > length - lowDigits; end -= 2) {
+        std::memcpy(out + end - 2, kDigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    return length;
+}
+
+// Writes `value` in decimal without leading zeros, four digits at a time;
+// returns the length. May write up to three bytes past the end, which the
+// caller's next bytes overwrite.
+std::size_t writeQuads(std::uint32_t value, char *out) {
+    if (value >= 10000) {
+        const std::size_t length = writeQuads(value / 10000, out);
+        std::memcpy(out + length, kDigitQuads.digits[value % 10000], 4);
+        return length + 4;
+    }
+    const std::size_t leadingZeros =
+        (value < 10 ? 1u : 0u) + (value < 100 ? 1u : 0u) + (value < 1000 ? 1u : 0u);
+    char quad[8] = {};
+    std::memcpy(quad, kDigitQuads.digits[value], 4);
+    std::memcpy(out, quad + leadingZeros, 4);
+    return 4 - leadingZeros;
 }
 
 // Rounds an integer to 17 significant digits, halves away from zero.
@@ -89,29 +133,36 @@ std::uint64_t roundTo17Digits(std::uint64_t value) {
     return (value + unit / 2) / unit * unit;
 }
 
-// Value times 10^4, rounded as the format requires, for |value| = mantissa *
-// 2^-fractionBits with 1 <= fractionBits <= 50 and |value| < 1e12. Returns
-// false when the result would reach 10^16, which the exact path handles.
-bool scaleFraction(std::uint64_t mantissa, int fractionBits, std::uint64_t *result) {
-    const std::uint64_t integerPart = mantissa >> fractionBits;
-    if (integerPart >= 1000000000000ULL) return false;
+// Writes |value| = mantissa * 2^-fractionBits with four decimals, rounded as
+// the format requires, for 1 <= fractionBits <= 50 and |value| < 2^31, so
+// that the integer part, rounded up or not, fits 32 bits; returns the length.
+inline std::size_t writeFraction(std::uint64_t mantissa, int fractionBits, char *out) {
     const std::uint64_t fractionMask = (std::uint64_t{1} << fractionBits) - 1;
+    auto integer = static_cast<std::uint32_t>(mantissa >> fractionBits);
     const std::uint64_t scaledFraction = (mantissa & fractionMask) * 10000;  // < 2^64
-    std::uint64_t scaled = integerPart * 10000 + (scaledFraction >> fractionBits);
-    if (scaled >= 10000000000000000ULL) return false;
+    auto decimals = static_cast<std::uint32_t>(scaledFraction >> fractionBits);
     const std::uint64_t remainder = scaledFraction & fractionMask;
     const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
     bool roundUp = remainder >= half;
-    if (!roundUp) {
-        // The reduction to 17 significant digits rounds to a unit of
-        // 10^-t times the last kept decimal, with t = 17 - digits(scaled).
-        // It lifts a remainder that lies within half that unit below the
-        // halfway point onto the halfway point, which then rounds up.
+    // The reduction to 17 significant digits rounds to a unit of 10^-t times
+    // the last kept decimal, with t = 17 - digits(value times 10^4) >= 1. It
+    // lifts a remainder that lies within half that unit below the halfway
+    // point onto the halfway point, which then rounds up. Half the unit is at
+    // most half / 10, so a remainder further below than half / 8 never needs
+    // the division.
+    if (!roundUp && half - remainder <= half >> 3) {
+        const std::uint64_t scaled = std::uint64_t{integer} * 10000 + decimals;
         const int t = scaled == 0 ? 17 : 17 - countDigits(scaled);
         roundUp = half - remainder <= half / kPowersOf10[t];
     }
-    *result = scaled + (roundUp ? 1 : 0);
-    return true;
+    if (roundUp && ++decimals == 10000) {
+        decimals = 0;
+        ++integer;
+    }
+    const std::size_t length = writeQuads(integer, out);
+    out[length] = '.';
+    std::memcpy(out + length + 1, kDigitQuads.digits[decimals], 4);
+    return length + 5;
 }
 
 // ---- Exact path -------------------------------------------------------------
@@ -226,9 +277,9 @@ std::size_t formatExact(std::uint64_t mantissa, int exponent, char *out) {
     return written + 4;
 }
 
-}  // namespace
-
-std::size_t formatFixed4(double value, char *out) {
+// Every value, the cases the short way of formatFixed4 leaves included. Kept
+// out of line so that the short way need not save registers for it.
+[[gnu::noinline]] std::size_t formatAnyValue(double value, char *out) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const int biasedExponent = static_cast<int>((bits >> 52) & 0x7FF);
@@ -276,14 +327,34 @@ std::size_t formatFixed4(double value, char *out) {
     }
 
     // Below 2^-15 (about 3.05e-5) the value rounds to zero in both steps.
-    if (static_cast<int>(std::bit_width(mantissa)) + exponent <= -15) {
+    const int magnitudeBits = static_cast<int>(std::bit_width(mantissa)) + exponent;
+    if (magnitudeBits <= -15) {
         std::memcpy(out + length, "0.0000", 6);
         return length + 6;
     }
-    std::uint64_t scaled;
-    if (-exponent <= 50 && scaleFraction(mantissa, -exponent, &scaled))
-        return length + writeScaled(scaled, out + length);
+    if (magnitudeBits <= 31 && exponent >= -50)
+        return length + writeFraction(mantissa, -exponent, out + length);
     return length + formatExact(mantissa, exponent, out + length);
+}
+
+}  // namespace
+
+std::size_t formatFixed4(double value, char *out) {
+    // Coordinates almost always lie between 2^-15 and 2^31 and have a
+    // fraction of at most 50 bits: those take the short way.
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biasedExponent = static_cast<std::uint32_t>(bits >> 52) & 0x7FF;
+    if (biasedExponent - 1008 < 46) {
+        const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const int trailingZeros = std::countr_zero(mantissa);
+        const int fractionBits = 1075 - static_cast<int>(biasedExponent) - trailingZeros;
+        if (fractionBits >= 1 && fractionBits <= 50) {
+            const auto negative = static_cast<std::size_t>(bits >> 63);
+            out[0] = '-';
+            return negative + writeFraction(mantissa >> trailingZeros, fractionBits, out + negative);
+        }
+    }
+    return formatAnyValue(value, out);
 }
 
 std::size_t formatInteger(std::int32_t value, char *out) {

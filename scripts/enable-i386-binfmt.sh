@@ -16,6 +16,11 @@ fi
 if [ -e "$binfmt/qemu-i386" ] || [ -e "$binfmt/quarnel-i386" ]; then
   exit 0
 fi
+# A kernel that starts 32-bit programs itself needs no interpreter: a
+# registration would be consulted first and only slow them down.
+if [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  exit 0
+fi
 qemu=$(command -v qemu-i386 || command -v qemu-i386-static || true)
 if [ -z "$qemu" ]; then
   echo "enable-i386-binfmt: qemu-i386 is not installed" >&2

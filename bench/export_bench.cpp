@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "bench/export_driver.h"
+#include "rwx/file_system.h"
 
 namespace quarnel::bench {
 namespace {
@@ -35,6 +36,7 @@ void exportWith(benchmark::State &state, const ExporterApi &api, const char *fil
         }
     }
     const std::size_t bytes = readFile(path).size();
+    if (bytes == 0) return;  // nothing reached a file
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["file_bytes"] = static_cast<double>(bytes);
 }
@@ -67,6 +69,20 @@ void rawFloor(benchmark::State &state) {
     state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }
 
+// The module's own share of an export: the same calls with file operations
+// that accept every byte and write nothing.
+void moduleExportWithoutFile(benchmark::State &state) {
+    static int sink;
+    static constexpr rwx::FileOperations kDiscard{
+        [](const char *) -> void * { return &sink; },
+        [](void *, const char *, std::size_t) { return true; },
+        [](void *) { return true; },
+    };
+    rwx::setFileOperations(&kDiscard);
+    exportWith(state, moduleApi(), "discarded.rwx");
+    rwx::setFileOperations(nullptr);
+}
+
 BENCHMARK(moduleExport)
     ->Name("export/worst_case/module")
     ->Args({kCapacityTriangles, kLayerCount})
@@ -76,6 +92,10 @@ BENCHMARK(straightforwardExport)
     ->Args({kCapacityTriangles, kLayerCount})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(rawFloor)->Name("export/worst_case/raw_floor")->Unit(benchmark::kMillisecond);
+BENCHMARK(moduleExportWithoutFile)
+    ->Name("export/worst_case/module_without_file")
+    ->Args({kCapacityTriangles, kLayerCount})
+    ->Unit(benchmark::kMillisecond);
 
 // How the cost grows: triangles per layer at eight layers, and layers at
 // full layers. Arguments: triangles per layer, layers.

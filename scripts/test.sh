@@ -14,3 +14,4 @@ for preset in dev asan mingw32 mingw64; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+scripts/bench-smoke.sh

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Prints the figures of a quarnel_bench JSON file as same-run ratios: each
+module case against its baselines, and the scaling table in Markdown.
+
+Usage: bench/report.py results.json
+Times are CPU times (the process's own, system time included), which other
+work on a shared machine disturbs less than wall-clock time; with repetitions
+the median is used.
+"""
+import json
+import sys
+
+
+def load(path):
+    with open(path) as f:
+        data = json.load(f)
+    runs = {}
+    for b in data["benchmarks"]:
+        if b.get("error_occurred"):
+            sys.exit(f"{b['name']}: {b.get('error_message')}")
+        aggregate = b.get("aggregate_name")
+        if aggregate not in (None, "median"):
+            continue
+        name = b["run_name"]
+        if aggregate == "median" or name not in runs:
+            runs[name] = b
+    return data["context"], runs
+
+
+def seconds(run):
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
+    return run["cpu_time"] * scale
+
+
+def per_item(run, counter):
+    return run[counter] * 1e9 if counter in run else None
+
+
+def weld_and_format(runs):
+    print("| case | module | baseline | baseline time | module is faster by |")
+    print("|---|---|---|---|---|")
+    for shape in ("distinct", "surface", "pooled_layers"):
+        module = runs.get(f"weld/{shape}/module")
+        if module is None:
+            continue
+        for baseline in ("meshopt", "linear_scan"):
+            other = runs.get(f"weld/{shape}/{baseline}")
+            if other is None:
+                continue
+            m, o = per_item(module, "per_corner"), per_item(other, "per_corner")
+            print(f"| weld {shape} | {m:.2f} ns/corner | {baseline} | {o:.2f} ns/corner | {o / m:.1f}x |")
+    for scale in ("model_scale", "wide_range"):
+        module = runs.get(f"format/{scale}/module")
+        if module is None:
+            continue
+        for baseline in ("snprintf", "to_chars"):
+            other = runs.get(f"format/{scale}/{baseline}")
+            if other is None:
+                continue
+            m, o = per_item(module, "per_value"), per_item(other, "per_value")
+            print(f"| format {scale} | {m:.2f} ns/value | {baseline} | {o:.2f} ns/value | {o / m:.1f}x |")
+
+
+def worst_case(runs):
+    module = runs.get("export/worst_case/module/6666/8")
+    if module is None:
+        return
+    size = module["file_bytes"]
+    print(f"\nWorst-case export ({size / 1e6:.2f} MB): module {seconds(module) * 1e3:.2f} ms")
+    straightforward = runs.get("export/worst_case/straightforward/6666/8")
+    if straightforward:
+        ratio = seconds(straightforward) / seconds(module)
+        print(f"  straightforward exporter {seconds(straightforward) * 1e3:.1f} ms: module is {ratio:.0f}x faster")
+    floor = runs.get("export/worst_case/raw_floor")
+    if floor:
+        ratio = seconds(module) / seconds(floor)
+        print(f"  raw floor (fopen, fwrite, fclose) {seconds(floor) * 1e3:.2f} ms: module takes {ratio:.2f}x the floor")
+    alone = runs.get("export/worst_case/module_without_file/6666/8")
+    if alone:
+        print(f"  the module's own share (writes discarded) {seconds(alone) * 1e3:.2f} ms")
+
+
+def scaling_table(runs):
+    rows = []
+    for name, run in runs.items():
+        if not name.startswith("scaling/module/"):
+            continue
+        other = runs.get(name.replace("scaling/module/", "scaling/straightforward/"))
+        fields = dict(part.split(":") for part in name.split("/")[2:])
+        rows.append((int(fields["layers"]), int(fields["triangles"]), run, other))
+    if not rows:
+        return
+    print("\n| triangles per layer | layers | file size | quarnel | straightforward exporter | ratio |")
+    print("|---:|---:|---:|---:|---:|---:|")
+    for layers, triangles, run, other in sorted(rows, key=lambda r: (r[0] != 8, r[1] if r[0] == 8 else r[0])):
+        module_ms = seconds(run) * 1e3
+        size = f"{run['file_bytes'] / 1e6:.2f} MB"
+        if other:
+            other_ms = seconds(other) * 1e3
+            print(f"| {triangles} | {layers} | {size} | {module_ms:.2f} ms | {other_ms:.1f} ms | {other_ms / module_ms:.0f}x |")
+        else:
+            print(f"| {triangles} | {layers} | {size} | {module_ms:.2f} ms | | |")
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    context, runs = load(sys.argv[1])
+    print(f"{context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, {context.get('date')}\n")
+    weld_and_format(runs)
+    worst_case(runs)
+    scaling_table(runs)
+
+
+if __name__ == "__main__":
+    main()

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench/linear_scan_weld.h"
 #include "bench/workloads.h"
 #include "geometry/weld.h"
 
@@ -36,48 +37,12 @@ void moduleWeld(benchmark::State &state, int which) {
     reportPerCorner(state, corners.size());
 }
 
-// The straightforward weld: a scan from the first slot to the matching or
-// the first empty one, once to add the layer's new positions and once more
-// to number each corner.
-class LinearScanWeld {
-  public:
-    LinearScanWeld() : table_(geometry::kStoreSlots, kEmpty) {}
-
-    void weldLayer(const Position *corners, std::size_t count, std::int32_t *numbers) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t slot = scan(corners[i]);
-            if (table_[slot].x == kEmpty.x && slot + 1 < table_.size()) table_[slot] = corners[i];
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t slot = scan(corners[i]);
-            numbers[i] = table_[slot].x == kEmpty.x ? 0 : static_cast<std::int32_t>(slot + 1);
-        }
-    }
-
-  private:
-    static constexpr Position kEmpty{geometry::kEmptySlotMarker, geometry::kEmptySlotMarker,
-                                     geometry::kEmptySlotMarker};
-
-    std::size_t scan(const Position &p) const {
-        std::size_t slot = 0;
-        while (table_[slot].x != kEmpty.x &&
-               !(table_[slot].x == p.x && table_[slot].y == p.y && table_[slot].z == p.z))
-            ++slot;
-        return slot;
-    }
-
-    std::vector<Position> table_;
-};
-
 void linearScanWeld(benchmark::State &state, int which) {
     const Corners &corners = shape(which);
-    constexpr std::size_t kLayerCorners = geometry::kMaxLayerCorners;
-    std::vector<std::int32_t> numbers(kLayerCorners);
+    std::vector<std::int32_t> numbers;
     for (auto _ : state) {
         LinearScanWeld weld;
-        for (std::size_t first = 0; first < corners.size(); first += kLayerCorners)
-            weld.weldLayer(corners.data() + first, std::min(kLayerCorners, corners.size() - first),
-                           numbers.data());
+        weld.weldAll(corners, numbers);
         benchmark::DoNotOptimize(numbers.data());
     }
     reportPerCorner(state, corners.size());

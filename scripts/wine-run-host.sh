@@ -36,7 +36,7 @@ boot_overrides="mscoree,mshtml=;winemenubuilder.exe=d"
 
 trap 'wineserver -k >/dev/null 2>&1' EXIT
 mkdir -p "$(dirname "$prefix")"
-wine_log=$prefix.log
+boot_log=$prefix.log
 
 if [ ! -e "$prefix/.quarnel-ready" ]; then
   rm -rf "$prefix"
@@ -44,11 +44,11 @@ if [ ! -e "$prefix/.quarnel-ready" ]; then
   started=$SECONDS
   # Under qemu the first process may give up while the wineboot it started
   # goes on; what counts is the prefix once every Wine process has ended.
-  WINEDLLOVERRIDES=$boot_overrides "$loader" wineboot --init >"$wine_log" 2>&1
+  WINEDLLOVERRIDES=$boot_overrides "$loader" wineboot --init >"$boot_log" 2>&1
   wineserver -w
   if [ ! -f "$prefix/system.reg" ] || [ ! -f "$prefix/drive_c/windows/system32/kernel32.dll" ]; then
-    tail -n 20 "$wine_log" >&2
-    fail "could not create the $bits-bit Wine prefix $prefix; Wine's log: $wine_log"
+    tail -n 20 "$boot_log" >&2
+    fail "could not create the $bits-bit Wine prefix $prefix; Wine's log: $boot_log"
   fi
   touch "$prefix/.quarnel-ready"
   echo "Wine prefix created in $((SECONDS - started)) s"
@@ -63,11 +63,12 @@ windows_path() {
 rm -rf "$output"
 mkdir -p "$output"
 host_log=$output.log
+wine_log=$output-wine.log
 echo "Starting the $bits-bit test host under Wine"
 started=$SECONDS
 # The host runs alone: no service manager, so that no helper process starts.
 WINEDLLOVERRIDES="$boot_overrides;services.exe=d" "$loader" "$host" \
-  "$(windows_path "$dll")" "$(windows_path "$output")" "$(windows_path "$fixtures")" 2>>"$wine_log" |
+  "$(windows_path "$dll")" "$(windows_path "$output")" "$(windows_path "$fixtures")" 2>"$wine_log" |
   tr -d '\r' | tee "$host_log"
 status=${PIPESTATUS[0]}
 echo "The test host ran for $((SECONDS - started)) s and exited with $status"

@@ -1,5 +1,6 @@
 #include "tests/windows/host/entry_calls.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -29,9 +30,11 @@ std::uint32_t callChecked(const char *name, const void *function, std::uint32_t 
         : "b"(function), "D"(words)
         : "edx", "memory", "cc");
     const std::uint32_t removed = after - (before - 8);
-    if (removed != 0)
-        callFaults.push_back(std::string(name) + " removed " + std::to_string(removed) +
-                             " bytes of arguments itself; the caller must remove them (__cdecl)");
+    if (removed == 0) return result;
+    const std::string fault = std::string(name) + " removed " + std::to_string(removed) +
+                              " bytes of arguments itself; the caller must remove them (__cdecl)";
+    if (std::find(callFaults.begin(), callFaults.end(), fault) == callFaults.end())
+        callFaults.push_back(fault);
     return result;
 }
 

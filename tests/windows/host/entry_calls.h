@@ -22,7 +22,8 @@ scenarios::ModuleApi shimsFor(const scenarios::ModuleApi &module);
 // MRDescribeMe on the host's raw record, with the same check.
 void describe(DescribeFunction function, unsigned char *record);
 
-// The calling-convention faults seen since the last call, then forgotten.
+// The calling-convention faults seen since the last call, each once, then
+// forgotten.
 std::vector<std::string> takeCallFaults();
 
 }  // namespace quarnel::windows_host

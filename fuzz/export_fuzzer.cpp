@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +141,7 @@ void checkResults(const Program &program, const RunRecord &actual, const RunReco
 // One export of the clean run, followed from its MRBeginExport: whether
 // every call so far came in the usual order, and the layers it began.
 struct Session {
+    bool active = false;
     std::string path;
     bool usual = true;
     int passes = 3;
@@ -170,34 +170,34 @@ void checkWellFormed(const Session &session, const std::string &bytes, std::int3
 // Exports made in the usual calling order must give files that the reader
 // takes as complete, with one prototype per layer 0 to 7 begun.
 void checkUsualExports(const Program &program, const ModuleRun &run) {
-    std::optional<Session> session;
+    Session session;
     std::int32_t lastLayer = 0;
     for (std::size_t i = 0; i <= program.calls.size(); ++i) {
         const CallKind kind = i < program.calls.size() ? program.calls[i].kind : CallKind::EndExport;
         if (kind == CallKind::BeginExport) {
-            session.reset();
-            if (run.record.results[i] == QUARNEL_EXPORT_OPENED)
-                session = Session{.path = run.record.paths[i]};
+            session = Session{};
+            session.active = run.record.results[i] == QUARNEL_EXPORT_OPENED;
+            session.path = run.record.paths[i];
         } else if (kind == CallKind::BeginLayer) {
             const std::int32_t layer = program.calls[i].layer;
             const bool inRange = layer >= 0 && layer < QUARNEL_LAYER_COUNT;
             if (inRange) lastLayer = layer;
-            if (!session) continue;
-            session->usual = session->usual && session->passes == 3;
+            if (!session.active) continue;
+            session.usual = session.usual && session.passes == 3;
             if (inRange) {
-                session->usual = session->usual && layer > session->lastLayerInFile;
-                session->lastLayerInFile = layer;
-                session->layers.push_back(layer);
+                session.usual = session.usual && layer > session.lastLayerInFile;
+                session.lastLayerInFile = layer;
+                session.layers.push_back(layer);
             }
-            session->passes = 0;
+            session.passes = 0;
         } else if (kind == CallKind::ExportPatch || kind == CallKind::EndLayer) {
-            if (!session) continue;
-            session->usual = session->usual && session->passes < 3;
-            if (kind == CallKind::EndLayer) ++session->passes;
+            if (!session.active) continue;
+            session.usual = session.usual && session.passes < 3;
+            if (kind == CallKind::EndLayer) ++session.passes;
         } else if (kind == CallKind::EndExport) {
-            if (session && session->usual && session->passes == 3)
-                checkWellFormed(*session, run.files.at(session->path).bytes, lastLayer);
-            session.reset();
+            if (session.active && session.usual && session.passes == 3)
+                checkWellFormed(session, run.files.at(session.path).bytes, lastLayer);
+            session.active = false;
         }
     }
 }

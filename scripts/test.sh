@@ -14,4 +14,6 @@ for preset in dev asan mingw32 mingw64; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+scripts/fuzz-smoke.sh
+scripts/valgrind-tests.sh build/dev
 scripts/bench-smoke.sh

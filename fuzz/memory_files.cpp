@@ -37,12 +37,8 @@ bool MemoryFiles::faultNow(FaultKind kind) {
 }
 
 void *MemoryFiles::open(const char *path) {
-    active->lastOpenRefused_ = false;
     if (std::string_view(path).ends_with("/missing/x.rwx")) return nullptr;
-    if (active->faultNow(FaultKind::Open)) {
-        active->lastOpenRefused_ = true;
-        return nullptr;
-    }
+    if (active->faultNow(FaultKind::Open)) return nullptr;
     MemoryFile &file = (*activeFiles)[path];
     file = MemoryFile{};
     file.open = true;

@@ -32,8 +32,6 @@ class MemoryFiles {
 
     const std::map<std::string, MemoryFile> &files() const { return files_; }
     bool anyOpen() const;
-    // True when the injected fault refused the most recent open.
-    bool lastOpenRefused() const { return lastOpenRefused_; }
 
   private:
     static void *open(const char *path);
@@ -44,7 +42,6 @@ class MemoryFiles {
     FaultKind fault_;
     std::uint32_t faultAt_;
     std::uint32_t counts_[4] = {};
-    bool lastOpenRefused_ = false;
     std::map<std::string, MemoryFile> files_;
 };
 

@@ -66,8 +66,9 @@ host_log=$output.log
 wine_log=$output-wine.log
 echo "Starting the $bits-bit test host under Wine"
 started=$SECONDS
-# The host runs alone: no service manager, so that no helper process starts.
-WINEDLLOVERRIDES="$boot_overrides;services.exe=d" "$loader" "$host" \
+# The host runs alone: the prefix is set up, so the session start-up that
+# wineboot and the service manager do (minutes under qemu) is left out.
+WINEDLLOVERRIDES="$boot_overrides;services.exe=d;wineboot.exe=d" "$loader" "$host" \
   "$(windows_path "$dll")" "$(windows_path "$output")" "$(windows_path "$fixtures")" 2>"$wine_log" |
   tr -d '\r' | tee "$host_log"
 status=${PIPESTATUS[0]}

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "bench/export_driver.h"
+#include "bench/statistics.h"
 #include "rwx/file_system.h"
 
 namespace quarnel::bench {
@@ -85,15 +86,18 @@ void moduleExportWithoutFile(benchmark::State &state) {
 
 BENCHMARK(moduleExport)
     ->Name("export/worst_case/module")
+    ->Apply(reportMinimum)
     ->Args({kCapacityTriangles, kLayerCount})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(straightforwardExport)
     ->Name("export/worst_case/straightforward")
+    ->Apply(reportMinimum)
     ->Args({kCapacityTriangles, kLayerCount})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(rawFloor)->Name("export/worst_case/raw_floor")->Unit(benchmark::kMillisecond);
+BENCHMARK(rawFloor)->Name("export/worst_case/raw_floor")->Apply(reportMinimum)->Unit(benchmark::kMillisecond);
 BENCHMARK(moduleExportWithoutFile)
     ->Name("export/worst_case/module_without_file")
+    ->Apply(reportMinimum)
     ->Args({kCapacityTriangles, kLayerCount})
     ->Unit(benchmark::kMillisecond);
 
@@ -104,6 +108,7 @@ void scalingArguments(benchmark::internal::Benchmark *benchmark) {
         benchmark->Args({triangles, kLayerCount});
     for (int layers = 1; layers < kLayerCount; ++layers) benchmark->Args({kCapacityTriangles, layers});
     benchmark->ArgNames({"triangles", "layers"})->Unit(benchmark::kMillisecond);
+    reportMinimum(benchmark);
 }
 
 BENCHMARK(moduleExport)->Name("scaling/module")->Apply(scalingArguments);

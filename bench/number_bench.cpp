@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/statistics.h"
 #include "bench/workloads.h"
 #include "rwx/number_format.h"
 
@@ -64,12 +65,16 @@ void toCharsFormat(benchmark::State &state, int range) {
 
 enum Range { kModelScale, kWideRange };
 
-BENCHMARK_CAPTURE(moduleFormat, model, kModelScale)->Name("format/model_scale/module");
-BENCHMARK_CAPTURE(snprintfFormat, model, kModelScale)->Name("format/model_scale/snprintf");
-BENCHMARK_CAPTURE(toCharsFormat, model, kModelScale)->Name("format/model_scale/to_chars");
-BENCHMARK_CAPTURE(moduleFormat, wide, kWideRange)->Name("format/wide_range/module");
-BENCHMARK_CAPTURE(snprintfFormat, wide, kWideRange)->Name("format/wide_range/snprintf");
-BENCHMARK_CAPTURE(toCharsFormat, wide, kWideRange)->Name("format/wide_range/to_chars");
+BENCHMARK_CAPTURE(moduleFormat, model, kModelScale)->Name("format/model_scale/module")->Apply(reportMinimum);
+BENCHMARK_CAPTURE(snprintfFormat, model, kModelScale)
+    ->Name("format/model_scale/snprintf")
+    ->Apply(reportMinimum);
+BENCHMARK_CAPTURE(toCharsFormat, model, kModelScale)
+    ->Name("format/model_scale/to_chars")
+    ->Apply(reportMinimum);
+BENCHMARK_CAPTURE(moduleFormat, wide, kWideRange)->Name("format/wide_range/module")->Apply(reportMinimum);
+BENCHMARK_CAPTURE(snprintfFormat, wide, kWideRange)->Name("format/wide_range/snprintf")->Apply(reportMinimum);
+BENCHMARK_CAPTURE(toCharsFormat, wide, kWideRange)->Name("format/wide_range/to_chars")->Apply(reportMinimum);
 
 }  // namespace
 }  // namespace quarnel::bench

@@ -5,7 +5,7 @@ module case against its baselines, and the scaling table in Markdown.
 Usage: bench/report.py results.json
 Times are CPU times (the process's own, system time included), which other
 work on a shared machine disturbs less than wall-clock time; with repetitions
-the median is used.
+the fastest one is used, since other work only ever adds time.
 """
 import json
 import sys
@@ -19,10 +19,10 @@ def load(path):
         if b.get("error_occurred"):
             sys.exit(f"{b['name']}: {b.get('error_message')}")
         aggregate = b.get("aggregate_name")
-        if aggregate not in (None, "median"):
+        if aggregate not in (None, "min"):
             continue
         name = b["run_name"]
-        if aggregate == "median" or name not in runs:
+        if aggregate == "min" or name not in runs:
             runs[name] = b
     return data["context"], runs
 
@@ -81,25 +81,32 @@ def worst_case(runs):
 
 
 def scaling_table(runs):
-    rows = []
+    points = {}
     for name, run in runs.items():
-        if not name.startswith("scaling/module/"):
+        if name.startswith("scaling/module/"):
+            other = runs.get(name.replace("scaling/module/", "scaling/straightforward/"))
+            fields = dict(part.split(":") for part in name.split("/")[2:])
+            points[(int(fields["triangles"]), int(fields["layers"]))] = (run, other)
+    sweeps = (
+        ("triangles per layer, at 8 layers", sorted(k for k in points if k[1] == 8)),
+        ("layers, at 6666 triangles per layer", sorted((k for k in points if k[0] == 6666), key=lambda k: k[1])),
+    )
+    for title, keys in sweeps:
+        if not keys:
             continue
-        other = runs.get(name.replace("scaling/module/", "scaling/straightforward/"))
-        fields = dict(part.split(":") for part in name.split("/")[2:])
-        rows.append((int(fields["layers"]), int(fields["triangles"]), run, other))
-    if not rows:
-        return
-    print("\n| triangles per layer | layers | file size | quarnel | straightforward exporter | ratio |")
-    print("|---:|---:|---:|---:|---:|---:|")
-    for layers, triangles, run, other in sorted(rows, key=lambda r: (r[0] != 8, r[1] if r[0] == 8 else r[0])):
-        module_ms = seconds(run) * 1e3
-        size = f"{run['file_bytes'] / 1e6:.2f} MB"
-        if other:
-            other_ms = seconds(other) * 1e3
-            print(f"| {triangles} | {layers} | {size} | {module_ms:.2f} ms | {other_ms:.1f} ms | {other_ms / module_ms:.0f}x |")
-        else:
-            print(f"| {triangles} | {layers} | {size} | {module_ms:.2f} ms | | |")
+        print(f"\nBy {title}:\n")
+        print("| triangles per layer | layers | file | quarnel | straightforward exporter | ratio |")
+        print("|---:|---:|---:|---:|---:|---:|")
+        for triangles, layers in keys:
+            run, other = points[(triangles, layers)]
+            module_ms = seconds(run) * 1e3
+            row = f"| {triangles} | {layers} | {run['file_bytes'] / 1e6:.2f} MB | {module_ms:.2f} ms |"
+            if other:
+                other_ms = seconds(other) * 1e3
+                row += f" {other_ms:.1f} ms | {other_ms / module_ms:.0f}x |"
+            else:
+                row += " | |"
+            print(row)
 
 
 def main():

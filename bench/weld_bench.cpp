@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/linear_scan_weld.h"
+#include "bench/statistics.h"
 #include "bench/workloads.h"
 #include "geometry/weld.h"
 
@@ -60,20 +61,27 @@ void meshoptimizerRemap(benchmark::State &state, int which) {
 
 enum Shape { kDistinct, kSurface, kPooledLayers };
 
-BENCHMARK_CAPTURE(moduleWeld, distinct, kDistinct)->Name("weld/distinct/module");
-BENCHMARK_CAPTURE(meshoptimizerRemap, distinct, kDistinct)->Name("weld/distinct/meshopt");
+BENCHMARK_CAPTURE(moduleWeld, distinct, kDistinct)->Name("weld/distinct/module")->Apply(reportMinimum);
+BENCHMARK_CAPTURE(meshoptimizerRemap, distinct, kDistinct)
+    ->Name("weld/distinct/meshopt")
+    ->Apply(reportMinimum);
 BENCHMARK_CAPTURE(linearScanWeld, distinct, kDistinct)
     ->Name("weld/distinct/linear_scan")
+    ->Apply(reportMinimum)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(moduleWeld, surface, kSurface)->Name("weld/surface/module");
-BENCHMARK_CAPTURE(meshoptimizerRemap, surface, kSurface)->Name("weld/surface/meshopt");
+BENCHMARK_CAPTURE(moduleWeld, surface, kSurface)->Name("weld/surface/module")->Apply(reportMinimum);
+BENCHMARK_CAPTURE(meshoptimizerRemap, surface, kSurface)->Name("weld/surface/meshopt")->Apply(reportMinimum);
 BENCHMARK_CAPTURE(linearScanWeld, surface, kSurface)
     ->Name("weld/surface/linear_scan")
+    ->Apply(reportMinimum)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(moduleWeld, pooled, kPooledLayers)->Name("weld/pooled_layers/module");
-BENCHMARK_CAPTURE(meshoptimizerRemap, pooled, kPooledLayers)->Name("weld/pooled_layers/meshopt");
+BENCHMARK_CAPTURE(moduleWeld, pooled, kPooledLayers)->Name("weld/pooled_layers/module")->Apply(reportMinimum);
+BENCHMARK_CAPTURE(meshoptimizerRemap, pooled, kPooledLayers)
+    ->Name("weld/pooled_layers/meshopt")
+    ->Apply(reportMinimum);
 BENCHMARK_CAPTURE(linearScanWeld, pooled, kPooledLayers)
     ->Name("weld/pooled_layers/linear_scan")
+    ->Apply(reportMinimum)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The full benchmark run: builds the bench preset, runs every benchmark with
-# three repetitions, prints the same-run ratios and the scaling table, and
+# five repetitions, prints the same-run ratios and the scaling table, and
 # redraws docs/scaling.png. Then scripts/callgrind.sh gives the instruction
 # counts. Takes a few minutes: the straightforward exporter needs seconds per
 # full-size export.
@@ -12,9 +12,10 @@ build=build/bench
 cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j2
 results="$build/results.json"
-"$build/bench/quarnel_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+"$build/bench/quarnel_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$results" --benchmark_out_format=json "$@"
 echo
 bench/report.py "$results"
+mkdir -p docs
 scripts/plot_scaling.py "$results" docs/scaling.png
 echo "Plot: docs/scaling.png; instruction counts: scripts/callgrind.sh"

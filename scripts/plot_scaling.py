@@ -6,8 +6,8 @@ Runs on the system's Python, whose matplotlib comes from Debian's
 python3-matplotlib.
 
 Left: triangles per layer at eight layers; right: layers at 6666 triangles
-per layer. Both exporters on a logarithmic time axis, CPU time (the median
-when the run has repetitions).
+per layer. Both exporters on a logarithmic time axis, CPU time (the fastest
+repetition when the run has several).
 """
 import json
 import sys
@@ -27,14 +27,14 @@ def scaling_points(path):
     points = {}
     for b in benchmarks:
         name = b.get("run_name", b["name"])
-        if not name.startswith("scaling/") or b.get("aggregate_name") not in (None, "median"):
+        if not name.startswith("scaling/") or b.get("aggregate_name") not in (None, "min"):
             continue
         if b.get("error_occurred"):
             sys.exit(f"{name}: {b.get('error_message')}")
         exporter = name.split("/")[1]
         fields = dict(part.split(":") for part in name.split("/")[2:])
         key = (exporter, int(fields["triangles"]), int(fields["layers"]))
-        if b.get("aggregate_name") == "median" or key not in points:
+        if b.get("aggregate_name") == "min" or key not in points:
             points[key] = b["cpu_time"] * UNIT_SECONDS[b["time_unit"]] * 1e3
     return points
 

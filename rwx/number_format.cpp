@@ -119,9 +119,13 @@ std::size_t writeQuads(std::uint32_t value, char *out) {
     }
     const std::size_t leadingZeros =
         (value < 10 ? 1u : 0u) + (value < 100 ? 1u : 0u) + (value < 1000 ? 1u : 0u);
-    char quad[8] = {};
-    std::memcpy(quad, kDigitQuads.digits[value], 4);
-    std::memcpy(out, quad + leadingZeros, 4);
+    // The first digit is the lowest byte, so shifting drops the leading
+    // zeros; done in a register, as a copy through memory would stall.
+    static_assert(std::endian::native == std::endian::little);
+    std::uint32_t quad;
+    std::memcpy(&quad, kDigitQuads.digits[value], 4);
+    quad >>= 8 * leadingZeros;
+    std::memcpy(out, &quad, 4);
     return 4 - leadingZeros;
 }
 

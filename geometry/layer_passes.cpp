@@ -1,6 +1,7 @@
 #include "geometry/layer_passes.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "geometry/stores.h"
 #include "geometry/vertex_text.h"
@@ -70,13 +71,14 @@ void beginLayer(std::int32_t layer) {
     emptyCornerList();
 }
 
-void exportPatch(const PatchRecord &patch) {
-    if (layerPass != kFirstPass || patch.triangleCount <= 0) return;
+void exportPatch(const PatchRecord *patch) {
+    // Outside the first pass the record is not read at all.
+    if (layerPass != kFirstPass || patch->triangleCount <= 0) return;
     if (layerLeftOut) {
         incomplete = true;
         return;
     }
-    collectPatch(patch);
+    collectPatch(*patch);
 }
 
 std::int32_t endLayer() {

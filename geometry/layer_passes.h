@@ -16,7 +16,7 @@ namespace quarnel::geometry {
 void beginExportGeometry();
 
 void beginLayer(std::int32_t layer);
-void exportPatch(const PatchRecord &patch);
+void exportPatch(const PatchRecord *patch);
 // 0: another pass; 1: the layer is finished.
 std::int32_t endLayer();
 

@@ -19,11 +19,14 @@ static_assert(kMaxWeldedPositions < 0xFFFF, "slot numbers fit in a bucket");
 // bucket + 1, ... wrapping at the end.
 std::uint16_t weldIndex[kIndexSize];
 
-// Adding +0.0 turns -0.0 into +0.0, so equal positions (plus and minus zero
-// alike) have equal bits and hash equal. The top bits of a product with an
-// odd constant depend on every bit of the coordinate, and a float widened to
-// a double keeps all its bits in the top 35.
-std::uint64_t coordinateBits(double coordinate) { return std::bit_cast<std::uint64_t>(coordinate + 0.0); }
+// Plus and minus zero compare equal, so both hash as +0.0; the comparison,
+// unlike adding +0.0, holds in every rounding mode a host may have set. The
+// top bits of a product with an odd constant depend on every bit of the
+// coordinate, and a float widened to a double keeps all its bits in the top
+// 35.
+std::uint64_t coordinateBits(double coordinate) {
+    return coordinate == 0.0 ? 0 : std::bit_cast<std::uint64_t>(coordinate);
+}
 
 std::uint32_t bucketOf(const Position &position) {
     const std::uint64_t hash = (coordinateBits(position.x) * 0x9E3779B97F4A7C15u) ^
@@ -47,11 +50,15 @@ inline std::uint32_t probe(const Position &position) {
 
 void resetWeldIndex() { std::fill(std::begin(weldIndex), std::end(weldIndex), kEmptyBucket); }
 
-std::int32_t FindWeldedVertex(const Position &position) { return weldIndex[probe(position)] - 1; }
+std::int32_t FindWeldedVertex(const Position &position, std::uint32_t *bucket) {
+    *bucket = probe(position);
+    return weldIndex[*bucket] - 1;
+}
 
 std::int32_t weldPosition(const Position &position) {
-    const std::uint32_t bucket = probe(position);
-    if (weldIndex[bucket] != kEmptyBucket) return weldIndex[bucket] - 1;
+    std::uint32_t bucket;
+    const std::int32_t found = FindWeldedVertex(position, &bucket);
+    if (found != kNotFound) return found;
     if (weldedCount == kMaxWeldedPositions) return kNotFound;
     const std::int32_t slot = weldedCount++;
     weldedVertexTable[slot] = position;

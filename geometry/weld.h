@@ -19,8 +19,10 @@ inline constexpr std::int32_t kNotFound = -1;
 // Empties the hash index; part of every export's reset.
 void resetWeldIndex();
 
-// The slot of the table that holds `position`, or kNotFound.
-std::int32_t FindWeldedVertex(const Position &position);
+// The slot of the table that holds `position`, or kNotFound; *bucket
+// receives the place in the hash index where the slot's number stands, or
+// would stand once the position is added.
+std::int32_t FindWeldedVertex(const Position &position, std::uint32_t *bucket);
 
 // The slot that holds `position`, adding it to the table when it is new.
 // kNotFound when it is new and the table already holds kMaxWeldedPositions.

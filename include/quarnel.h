@@ -16,7 +16,14 @@
  *
  * The module keeps all of its state in module-wide storage: the entry points
  * are neither reentrant nor thread-safe. Call them from one thread, one call
- * at a time, one export at a time.
+ * at a time, one export at a time. Two pieces of that state carry over from
+ * one export to the next within a load of the module: the pass counter of
+ * the last layer and the number of the last layer begun (see MREndLayer and
+ * MREndExport). If the module is unloaded while an export's file is open,
+ * the file is written out and closed as it stands, without its closing block.
+ *
+ * Calls that write while no file is open (before the first MRBeginExport,
+ * after one that returned 0, after MREndExport) write nothing and do no harm.
  *
  * Only the C standard library's fixed-width integer types are used; the
  * header compiles as C99 and as C++.
@@ -225,13 +232,19 @@ QUARNEL_EXPORT void QUARNEL_CALL MRExportPatch(const PatchRecord *patch);
  * pass) after the first and second passes and 1 (layer finished) after the
  * third. The first writes the layer's vertices and triangles; the third
  * writes the layer's closing line. Called again after it returned 1, it
- * writes the closing line again and returns 1.
+ * writes the closing line again and returns 1. The pass counter starts at the
+ * first pass when the module is loaded and keeps its value across exports:
+ * patches and MREndLayer calls made before the first MRBeginLayer of an
+ * export continue the last layer of the previous one.
  */
 QUARNEL_EXPORT int32_t QUARNEL_CALL MREndLayer(void);
 
 /*
  * MREndExport: ends the export: writes the closing block and keyword, closes
- * the file and releases it whatever happens. Returns 0 when the whole model
+ * the file and releases it whatever happens. The closing block instances
+ * layers 0 up to the last layer numbered 0 to 7 begun in this load of the
+ * module, which may have been begun in an earlier export (layer 0 when none
+ * was). Returns 0 when the whole model
  * reached the file, and -1 when any write or the close failed, when the
  * export was incomplete (see MRBeginLayer, MRExportPatch and
  * QUARNEL_MAX_EXPORT_POSITIONS), or when no file was open (before any

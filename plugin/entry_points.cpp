@@ -39,7 +39,7 @@ QUARNEL_EXPORT void QUARNEL_CALL MRBeginLayer(int32_t layer, int32_t /*value*/) 
     geometry::beginLayer(layer);
 }
 
-QUARNEL_EXPORT void QUARNEL_CALL MRExportPatch(const PatchRecord *patch) { geometry::exportPatch(*patch); }
+QUARNEL_EXPORT void QUARNEL_CALL MRExportPatch(const PatchRecord *patch) { geometry::exportPatch(patch); }
 
 QUARNEL_EXPORT int32_t QUARNEL_CALL MREndLayer(void) { return geometry::endLayer(); }
 

@@ -10,14 +10,14 @@ namespace quarnel::rwx {
 // opened, and then nothing is written.
 bool beginModelFile(const char *path);
 
-// Precondition for both: 0 <= layer <= 7.
+// Precondition: 0 <= layer <= 7.
 void writePrototypeOpening(std::int32_t layer);
 void writePrototypeClosing();
 
 // Writes the clump, which instances layers 0 to lastLayer, and the closing
 // keyword, then closes the file. Returns true when everything reached the
-// file; false when a write or the close failed or no file was open, in which
-// case nothing is written.
+// file; false when a write or the close failed, or when no file was open
+// (then nothing is written).
 bool endModelFile(std::int32_t lastLayer);
 
 }  // namespace quarnel::rwx

@@ -212,18 +212,12 @@ int toDigits(const BigDecimal &number, char *digits) {
     return length;
 }
 
-// Adds one unit at digits[last], carrying leftwards. Returns true when the
-// carry leaves the first digit (all were 9), which the caller turns into a
-// new leading 1.
-bool incrementDigits(char *digits, int last) {
-    for (int i = last; i >= 0; --i) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return false;
-        }
-        digits[i] = '0';
-    }
-    return true;
+// Adds one unit at digits[last], carrying leftwards.
+// Precondition: digits[0] is a spare '0' in front, which takes any carry.
+void incrementDigits(char *digits, int last) {
+    int i = last;
+    while (digits[i] == '9') digits[i--] = '0';
+    ++digits[i];
 }
 
 // Exact conversion of |value| = mantissa * 2^exponent.

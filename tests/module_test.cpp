@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cfenv>
 #include <cstring>
 #include <filesystem>
 
@@ -127,6 +128,58 @@ TEST(OutputFile, AnExistingFileIsEmptiedAndCreatedFilesAreOrdinary) {
     ASSERT_EQ(stat(folder.file("new.rwx").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_NE(info.st_mode & S_IWUSR, 0u);
+}
+
+// The host's floating-point rounding mode must not change what welds: each
+// zero coordinate, plus or minus, in any combination, is one position.
+TEST(Weld, PlusAndMinusZeroWeldInEveryRoundingMode) {
+    scenarios::Patch patch{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}};
+    for (int signs = 1; signs < 8; ++signs) {
+        const auto base = static_cast<std::int32_t>(patch.vertices.size() / 3);
+        const float x = signs & 1 ? -0.0f : 0.0f, y = signs & 2 ? -0.0f : 0.0f, z = signs & 4 ? -0.0f : 0.0f;
+        patch.vertices.insert(patch.vertices.end(), {x, y, z, 1, y, z, x, 1, z});
+        patch.triangles.insert(patch.triangles.end(), {base, base + 1, base + 2});
+    }
+    std::string nearest;
+    for (const int mode : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+        TempFolder folder;
+        LoadedModule module;
+        scenarios::Run run(module.api(), folder.path());
+        ASSERT_EQ(run.beginExport("zeros.rwx"), 1);
+        ASSERT_EQ(std::fesetround(mode), 0);
+        run.layer(0, {patch});
+        std::fesetround(FE_TONEAREST);
+        EXPECT_EQ(run.endExport(), 0);
+        const std::string bytes = readBytes(folder.file("zeros.rwx"));
+        if (mode == FE_TONEAREST) {
+            nearest = bytes;
+            std::size_t vertexLines = 0;
+            for (std::size_t at = 0; (at = bytes.find("Vertex", at)) != std::string::npos; ++at)
+                ++vertexLines;
+            EXPECT_EQ(vertexLines, 3u);
+        }
+        EXPECT_EQ(bytes, nearest) << "rounding mode " << mode;
+    }
+}
+
+// Outside the first pass the patch record is not read, so a host may pass
+// no record at all there.
+TEST(Passes, LaterPassesDoNotReadThePatch) {
+    TempFolder folder;
+    LoadedModule module;
+    const scenarios::ModuleApi api = module.api();
+    scenarios::Run run(api, folder.path());
+    ASSERT_EQ(run.beginExport("complete-file.rwx"), 1);
+    run.beginLayer(0);
+    run.exportPatch(scenarios::unitSquare());
+    EXPECT_EQ(run.endLayer(), 0);
+    for (const std::int32_t expected : {0, 1}) {
+        api.exportPatch(nullptr);
+        EXPECT_EQ(run.endLayer(), expected);
+    }
+    EXPECT_EQ(run.endExport(), 0);
+    EXPECT_EQ(readBytes(folder.file("complete-file.rwx")),
+              readBytes(std::string(QUARNEL_FIXTURES) + "/complete-file.rwx"));
 }
 
 }  // namespace

@@ -35,6 +35,22 @@ export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=-all
 boot_overrides="mscoree,mshtml=;winemenubuilder.exe=d"
 
 trap 'wineserver -k >/dev/null 2>&1' EXIT
+
+# Waits until every Wine process has ended, or until those left have used no
+# processor time for 30 s: under qemu the session processes that wineboot
+# starts (explorer, winedevice) may idle on instead of ending.
+wait_until_wine_is_idle() {
+  local last=-1 now idle=0
+  until timeout 10 wineserver -w; do
+    now=$(ps -e -o times=,args= | awk '/wine/ && !/awk/ {total += $1} END {print total + 0}')
+    if [ "$now" = "$last" ]; then idle=$((idle + 10)); else idle=0; fi
+    last=$now
+    if [ "$idle" -ge 30 ]; then
+      echo "Stopping the Wine processes left idle by wineboot"
+      return
+    fi
+  done
+}
 mkdir -p "$(dirname "$prefix")"
 boot_log=$prefix.log
 
@@ -45,6 +61,9 @@ if [ ! -e "$prefix/.quarnel-ready" ]; then
   # Under qemu the first process may give up while the wineboot it started
   # goes on; what counts is the prefix once every Wine process has ended.
   WINEDLLOVERRIDES=$boot_overrides "$loader" wineboot --init >"$boot_log" 2>&1
+  wait_until_wine_is_idle
+  # Stopping the server writes the registry out.
+  wineserver -k >/dev/null 2>&1
   wineserver -w
   if [ ! -f "$prefix/system.reg" ] || [ ! -f "$prefix/drive_c/windows/system32/kernel32.dll" ]; then
     tail -n 20 "$boot_log" >&2

@@ -19,13 +19,15 @@ static_assert(kMaxWeldedPositions < 0xFFFF, "slot numbers fit in a bucket");
 // bucket + 1, ... wrapping at the end.
 std::uint16_t weldIndex[kIndexSize];
 
-// Plus and minus zero compare equal, so both hash as +0.0; the comparison,
+// Plus and minus zero compare equal, so both hash as +0.0: minus zero is
+// the one value whose bits other than the sign are all zero. Integer work,
 // unlike adding +0.0, holds in every rounding mode a host may have set. The
 // top bits of a product with an odd constant depend on every bit of the
 // coordinate, and a float widened to a double keeps all its bits in the top
 // 35.
 std::uint64_t coordinateBits(double coordinate) {
-    return coordinate == 0.0 ? 0 : std::bit_cast<std::uint64_t>(coordinate);
+    const auto bits = std::bit_cast<std::uint64_t>(coordinate);
+    return (bits << 1) == 0 ? 0 : bits;
 }
 
 std::uint32_t bucketOf(const Position &position) {

@@ -4,6 +4,7 @@
 #include "host/capacity_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,7 @@ TEST(CapacityCheck, AgreesWithTheModuleOnGeneratedModels) {
     const auto module = LoadedModule::load(QUARNEL_MODULE_PATH, &error);
     ASSERT_TRUE(module) << error;
     const Capacities capacities = moduleCapacities();
-    const std::string path = ::testing::TempDir() + "capacity-check.rwx";
+    const std::string path = ::testing::TempDir() + "capacity-check-" + std::to_string(getpid()) + ".rwx";
     std::mt19937 random(7);
     for (int round = 0; round < 24; ++round) {
         // A large grid of coordinates makes the vertex table overflow in

@@ -3,6 +3,7 @@
 #include "host/verify.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <limits>
 
@@ -27,7 +28,8 @@ class Verify : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(module_) << error_; }
 
     std::string exportBytes(const LayerPlan &plan, ExportResult expected = ExportResult::complete) {
-        const std::string path = ::testing::TempDir() + "verify.rwx";
+        // CTest runs tests as separate processes at once: a file per process.
+        const std::string path = ::testing::TempDir() + "verify-" + std::to_string(getpid()) + ".rwx";
         EXPECT_EQ(runExport(module_->descriptor(), plan, path), expected);
         return reader::readFile(path).value_or("");
     }

@@ -10,36 +10,22 @@ void addPatch(PlannedLayer &layer, const Mesh &mesh, std::size_t first, std::siz
     layer.triangleCount += count;
 }
 
-// Keeps each mesh in one layer where it fits in one at all.
-std::vector<PlannedLayer> packWhole(const Scene &scene, std::size_t capacity) {
+// Deals the meshes out to layers in scene order. With keepMeshesWhole, a mesh
+// that fits in one layer starts a new layer rather than being split across
+// two; without it every layer is filled to the brim, which needs the fewest
+// layers. A mesh larger than a layer is split either way.
+std::vector<PlannedLayer> pack(const Scene &scene, std::size_t capacity, bool keepMeshesWhole) {
     std::vector<PlannedLayer> layers;
     for (const Mesh &mesh : scene.meshes) {
         std::size_t first = 0;
         const std::size_t total = mesh.triangleCount();
         while (first < total) {
             const std::size_t left = total - first;
-            const bool startNew = layers.empty() ||
-                                  (left <= capacity && layers.back().triangleCount + left > capacity) ||
-                                  layers.back().triangleCount == capacity;
+            const bool startNew =
+                layers.empty() || layers.back().triangleCount == capacity ||
+                (keepMeshesWhole && left <= capacity && layers.back().triangleCount + left > capacity);
             if (startNew) layers.emplace_back();
             const std::size_t count = std::min(left, capacity - layers.back().triangleCount);
-            addPatch(layers.back(), mesh, first, count);
-            first += count;
-        }
-    }
-    return layers;
-}
-
-// Fills every layer to the brim, splitting meshes at layer boundaries: the
-// fewest layers that can hold the scene.
-std::vector<PlannedLayer> packSplit(const Scene &scene, std::size_t capacity) {
-    std::vector<PlannedLayer> layers;
-    for (const Mesh &mesh : scene.meshes) {
-        std::size_t first = 0;
-        const std::size_t total = mesh.triangleCount();
-        while (first < total) {
-            if (layers.empty() || layers.back().triangleCount == capacity) layers.emplace_back();
-            const std::size_t count = std::min(total - first, capacity - layers.back().triangleCount);
             addPatch(layers.back(), mesh, first, count);
             first += count;
         }
@@ -73,8 +59,8 @@ std::optional<LayerPlan> planLayers(const Scene &scene, LayerMode mode, std::siz
     plan.mode = mode;
     switch (mode) {
     case LayerMode::pack:
-        plan.layers = packWhole(scene, layerTriangles);
-        if (plan.layers.size() > layerCount) plan.layers = packSplit(scene, layerTriangles);
+        plan.layers = pack(scene, layerTriangles, true);
+        if (plan.layers.size() > layerCount) plan.layers = pack(scene, layerTriangles, false);
         break;
     case LayerMode::groups:
         if (scene.groups.size() > layerCount) {

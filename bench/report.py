@@ -39,26 +39,21 @@ def per_item(run, counter):
 def weld_and_format(runs):
     print("| case | module | baseline | baseline time | module is faster by |")
     print("|---|---|---|---|---|")
-    for shape in ("distinct", "surface", "pooled_layers"):
-        module = runs.get(f"weld/{shape}/module")
-        if module is None:
-            continue
-        for baseline in ("meshopt", "linear_scan"):
-            other = runs.get(f"weld/{shape}/{baseline}")
-            if other is None:
+    groups = (
+        ("weld", ("distinct", "surface", "pooled_layers"), ("meshopt", "linear_scan"), "per_corner", "corner"),
+        ("format", ("model_scale", "wide_range"), ("snprintf", "to_chars"), "per_value", "value"),
+    )
+    for kind, cases, baselines, counter, unit in groups:
+        for case in cases:
+            module = runs.get(f"{kind}/{case}/module")
+            if module is None:
                 continue
-            m, o = per_item(module, "per_corner"), per_item(other, "per_corner")
-            print(f"| weld {shape} | {m:.2f} ns/corner | {baseline} | {o:.2f} ns/corner | {o / m:.1f}x |")
-    for scale in ("model_scale", "wide_range"):
-        module = runs.get(f"format/{scale}/module")
-        if module is None:
-            continue
-        for baseline in ("snprintf", "to_chars"):
-            other = runs.get(f"format/{scale}/{baseline}")
-            if other is None:
-                continue
-            m, o = per_item(module, "per_value"), per_item(other, "per_value")
-            print(f"| format {scale} | {m:.2f} ns/value | {baseline} | {o:.2f} ns/value | {o / m:.1f}x |")
+            for baseline in baselines:
+                other = runs.get(f"{kind}/{case}/{baseline}")
+                if other is None:
+                    continue
+                m, o = per_item(module, counter), per_item(other, counter)
+                print(f"| {kind} {case} | {m:.2f} ns/{unit} | {baseline} | {o:.2f} ns/{unit} | {o / m:.1f}x |")
 
 
 def worst_case(runs):

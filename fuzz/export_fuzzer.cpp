@@ -24,7 +24,7 @@
 #include "fuzz/export_model.h"
 #include "fuzz/memory_files.h"
 #include "fuzz/program_runner.h"
-#include "host/rwx_reader.h"
+#include "reader/rwx_reader.h"
 #include "quarnel.h"
 #include "tests/support/reference_exporter.h"
 

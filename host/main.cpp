@@ -10,7 +10,7 @@
 #include "host/export_driver.h"
 #include "host/module_loader.h"
 #include "host/options.h"
-#include "host/rwx_reader.h"
+#include "reader/rwx_reader.h"
 #include "host/scene_import.h"
 #include "host/summary.h"
 #include "host/verify.h"

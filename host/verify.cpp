@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "host/position_key.h"
-#include "host/rwx_reader.h"
+#include "reader/rwx_reader.h"
 #include "rwx/number_format.h"
 
 namespace quarnel::host {

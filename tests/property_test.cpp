@@ -8,7 +8,7 @@
 #include <map>
 #include <random>
 
-#include "host/rwx_reader.h"
+#include "reader/rwx_reader.h"
 #include "rwx/number_format.h"
 #include "tests/support/loaded_module.h"
 #include "tests/support/reference_exporter.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "host/rwx_reader.h"
+#include "reader/rwx_reader.h"
 #include "tests/scenarios/expected_outputs.h"
 #include "tests/support/loaded_module.h"
 #include "tests/support/reference_exporter.h"

@@ -13,7 +13,7 @@
 
 #include "host/export_driver.h"
 #include "host/module_loader.h"
-#include "host/rwx_reader.h"
+#include "reader/rwx_reader.h"
 #include "tests/host/made_up_models.h"
 
 namespace quarnel::host {

@@ -1,4 +1,4 @@
-#include "host/rwx_reader.h"
+#include "reader/rwx_reader.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -40,10 +40,14 @@ void main() {
 // camera sees get three different shades.
 constexpr std::array<float, 3> kLight = {0.3807498f, 0.7614996f, 0.5235310f};
 
-// Anti-aliasing samples, and the picture size above which they are left out
-// to keep the renderer's memory within reason.
+// Anti-aliasing samples. They are left out above a picture size, to keep the
+// renderer's memory within reason, and where the triangles would cover the
+// picture many times over (a tangle of large triangles, one behind another):
+// each sample costs the software rasteriser as much as a pixel, and such a
+// picture shows no clean edges to smooth.
 constexpr GLint kSamples = 4;
-constexpr long kLargestSampledPicture = 2048L * 2048L;
+constexpr double kLargestSampledPicture = 2048.0 * 2048.0;
+constexpr double kLargestSampledCover = 12;  // times the picture's area
 
 struct GlObjects {
     GLuint program = 0, buffer = 0, vertexArray = 0;
@@ -93,7 +97,13 @@ bool linkProgram(GlObjects &gl, std::string *error) {
     return linked == GL_TRUE;
 }
 
-bool makeFramebuffers(GlObjects &gl, int width, int height, std::string *error) {
+GLint samplesFor(const Scene &scene, const View &view, int width, int height) {
+    const double pixels = static_cast<double>(width) * height;
+    const double cover = scene.viewArea * view.pixelsPerUnit * view.pixelsPerUnit;
+    return pixels <= kLargestSampledPicture && cover <= kLargestSampledCover * pixels ? kSamples : 0;
+}
+
+bool makeFramebuffers(GlObjects &gl, int width, int height, GLint wantedSamples, std::string *error) {
     GLint largest = 0, samples = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
     glGetIntegerv(GL_MAX_SAMPLES, &samples);
@@ -101,8 +111,7 @@ bool makeFramebuffers(GlObjects &gl, int width, int height, std::string *error) 
         *error = "the renderer draws at most " + std::to_string(largest) + " pixels a side";
         return false;
     }
-    if (static_cast<long>(width) * height > kLargestSampledPicture) samples = 0;
-    samples = std::min(samples, kSamples);
+    samples = std::min(samples, wantedSamples);
 
     glGenFramebuffers(2, gl.framebuffers.data());
     glGenRenderbuffers(3, gl.renderbuffers.data());
@@ -128,7 +137,7 @@ bool makeFramebuffers(GlObjects &gl, int width, int height, std::string *error) 
     return true;
 }
 
-void drawLayers(GlObjects &gl, const Scene &scene, int width, int height) {
+void drawLayers(GlObjects &gl, const Scene &scene, const View &view) {
     glGenBuffers(1, &gl.buffer);
     glBindBuffer(GL_ARRAY_BUFFER, gl.buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scene.corners.size() * sizeof(float)),
@@ -143,8 +152,7 @@ void drawLayers(GlObjects &gl, const Scene &scene, int width, int height) {
     glEnableVertexAttribArray(1);
 
     glUseProgram(gl.program);
-    const Matrix view = fitView(scene, width, height);
-    glUniformMatrix4fv(glGetUniformLocation(gl.program, "view"), 1, GL_FALSE, view.data());
+    glUniformMatrix4fv(glGetUniformLocation(gl.program, "view"), 1, GL_FALSE, view.matrix.data());
     glUniform3fv(glGetUniformLocation(gl.program, "light"), 1, kLight.data());
     const GLint colour = glGetUniformLocation(gl.program, "colour");
     for (const LayerRange &layer : scene.layers) {
@@ -159,7 +167,9 @@ void drawLayers(GlObjects &gl, const Scene &scene, int width, int height) {
 
 std::optional<Image> drawScene(const Scene &scene, int width, int height, std::string *error) {
     GlObjects gl;
-    if (!makeFramebuffers(gl, width, height, error)) return std::nullopt;
+    const View view = fitView(scene, width, height);
+    if (!makeFramebuffers(gl, width, height, samplesFor(scene, view, width, height), error))
+        return std::nullopt;
 
     glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffers[0]);
     glViewport(0, 0, width, height);
@@ -170,7 +180,7 @@ std::optional<Image> drawScene(const Scene &scene, int width, int height, std::s
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDisable(GL_CULL_FACE);
-        drawLayers(gl, scene, width, height);
+        drawLayers(gl, scene, view);
     }
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffers[0]);

@@ -101,11 +101,15 @@ Scene buildScene(const reader::Model &model) {
             // the eye so that it is lit like the surfaces around it.
             Vector normal = normalized(cross(subtract(corner[1], corner[0]), subtract(corner[2], corner[0])));
             if (normal == Vector{0, 0, 0}) normal = axes.towardsEye;
-            for (const Vector &c : corner) {
-                for (const double v : c) scene.corners.push_back(static_cast<float>(v));
+            std::array<Vector, 3> seen;
+            for (std::size_t k = 0; k < 3; ++k) {
+                for (const double v : corner[k]) scene.corners.push_back(static_cast<float>(v));
                 for (const double v : normal) scene.corners.push_back(static_cast<float>(v));
-                view.add({dot(c, axes.right), dot(c, axes.up), dot(c, axes.towardsEye)});
+                seen[k] = {dot(corner[k], axes.right), dot(corner[k], axes.up),
+                           dot(corner[k], axes.towardsEye)};
+                view.add(seen[k]);
             }
+            scene.viewArea += std::abs(cross(subtract(seen[1], seen[0]), subtract(seen[2], seen[0]))[2]) / 2;
         }
         scene.layers.push_back({layers[b], first, scene.corners.size() / kFloatsPerCorner - first});
     }

@@ -33,6 +33,9 @@ struct Scene {
     Vector centre{};
     // The corners' extent along the view axes, relative to `centre`.
     Vector viewMin{}, viewMax{};
+    // The triangles' areas as the camera sees them, added up, in square
+    // units: how much the rasteriser has to fill.
+    double viewArea = 0;
     std::size_t layerCount = 0;  // instanced layers the file has, drawn or empty
     std::size_t triangles = 0;
     std::size_t positions = 0;

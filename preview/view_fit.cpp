@@ -8,7 +8,7 @@ namespace quarnel::preview {
 
 int captionBandHeight(int pictureHeight) { return std::clamp(pictureHeight / 20, 14, 120); }
 
-Matrix fitView(const Scene &scene, int width, int height) {
+View fitView(const Scene &scene, int width, int height) {
     const double modelHeight = height - captionBandHeight(height);
     const double innerWidth = width * (1 - 2 * kMarginShare);
     const double innerHeight = modelHeight * (1 - 2 * kMarginShare);
@@ -50,7 +50,7 @@ Matrix fitView(const Scene &scene, int width, int height) {
     m[13] = static_cast<float>(ty);
     m[14] = static_cast<float>(tz);
     m[15] = 1;
-    return m;
+    return {m, scale};
 }
 
 }  // namespace quarnel::preview

@@ -12,6 +12,11 @@ namespace quarnel::preview {
 // centre to clip space.
 using Matrix = std::array<float, 16>;
 
-Matrix fitView(const Scene &scene, int width, int height);
+struct View {
+    Matrix matrix;
+    double pixelsPerUnit;
+};
+
+View fitView(const Scene &scene, int width, int height);
 
 }  // namespace quarnel::preview

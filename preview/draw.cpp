@@ -32,7 +32,7 @@ flat in vec3 faceNormal;
 out vec4 pixel;
 void main() {
     vec3 n = gl_FrontFacing ? faceNormal : -faceNormal;
-    pixel = vec4(colour * (0.4 + 0.6 * max(dot(n, light), 0.0)), 1.0);
+    pixel = vec4(colour * (0.45 + 0.55 * max(dot(n, light), 0.0)), 1.0);
 }
 )";
 

@@ -1,6 +1,6 @@
 // The preview of the worst-case file the module writes (8 layers of 6666
 // triangles over 19999 positions, about 9 MB), whole and in its parts:
-// reading the file back, starting and stopping the software renderer. Its
+// reading the file back, making and dropping the renderer's context. Its
 // triangles join positions spread at random over the model, so each one
 // spans much of the picture: the most the rasteriser can be asked to fill.
 // The same count as eight tessellated surfaces, as a real model has them,

@@ -122,7 +122,9 @@ HeadlessGl::~HeadlessGl() {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (surface_ != nullptr) eglDestroySurface(display_, surface_);
     if (context_ != nullptr) eglDestroyContext(display_, context_);
-    eglTerminate(display_);
+    // The display stays initialised for the process: EGL hands the same one
+    // to the next preview, which then starts without loading the driver
+    // again, and the driver's own memory is not lost at each unload.
     eglReleaseThread();
 }
 

@@ -1,6 +1,7 @@
 // An OpenGL ES 3 context with no window, no display server and no GPU:
 // Mesa's software rasteriser through EGL. The context is current on the
-// calling thread for the object's life.
+// calling thread for the object's life; the display it is made on stays
+// open for the process.
 #pragma once
 
 #include <memory>

@@ -11,7 +11,8 @@
 // and counts. A file with no triangles to draw gives a picture with the
 // caption and the words "no geometry".
 //
-// Each call starts and stops its own renderer; calls must not overlap.
+// Each call makes its own OpenGL ES context on an EGL display that is kept
+// for the process; calls must not overlap.
 #pragma once
 
 #include <array>

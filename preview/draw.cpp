@@ -1,10 +1,9 @@
 #include "preview/draw.h"
 
-#include <GLES3/gl3.h>
-
 #include <algorithm>
 #include <array>
 
+#include "preview/gl_api.h"
 #include "preview/preview.h"
 #include "preview/view_fit.h"
 

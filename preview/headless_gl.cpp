@@ -1,11 +1,10 @@
 #include "preview/headless_gl.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-
 #include <cstdio>
 #include <string_view>
 #include <vector>
+
+#include "preview/gl_api.h"
 
 namespace quarnel::preview {
 namespace {
@@ -72,6 +71,10 @@ EGLDisplay softwareDisplay(std::string *error) {
 }  // namespace
 
 std::unique_ptr<HeadlessGl> HeadlessGl::start(std::string *error) {
+    if (!loadGlFunctions(error)) {
+        *error += kPackagesHint;
+        return nullptr;
+    }
     std::unique_ptr<HeadlessGl> gl(new HeadlessGl);
     const EGLDisplay display = softwareDisplay(error);
     if (display == EGL_NO_DISPLAY) return nullptr;

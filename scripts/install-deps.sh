@@ -11,6 +11,7 @@ native_packages=(
   clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
   libmeshoptimizer-dev valgrind gcovr python3 python3-matplotlib
   libassimp-dev assimp-testmodels
+  dpkg-dev file
 )
 windows_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686

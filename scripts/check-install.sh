@@ -16,6 +16,8 @@
 #   scripts/check-install.sh BUILD_FOLDER BINDIR LIBDIR INCLUDEDIR DOCDIR
 #
 # The folders are the build's GNUInstallDirs values, relative to the prefix.
+# CC and QUARNEL_HOST_CFLAGS choose how the C host is compiled (a sanitized
+# module needs a host built with the same sanitizers).
 set -euo pipefail
 
 build=$(realpath "$1")
@@ -84,8 +86,8 @@ int main(int argc, char **argv) {
     return 0;
 }
 EOF
-# shellcheck disable=SC2046 # the flags are words
-"${CC:-cc}" -std=c11 -Wall -Werror $(pkg-config --cflags quarnel) "$work/host.c" -o "$work/host" -ldl ||
+# shellcheck disable=SC2046,SC2086 # the flags are words
+"${CC:-cc}" -std=c11 -Wall -Werror ${QUARNEL_HOST_CFLAGS:-} $(pkg-config --cflags quarnel) "$work/host.c" -o "$work/host" -ldl ||
   fail "a C host does not compile against the installed header"
 extension=$("$work/host" "$moduledir") || fail "the C host cannot load $moduledir/quarnel.so"
 [ "$extension" = rwx ] || fail "the installed module describes the extension '$extension'"

@@ -23,7 +23,6 @@ every other format Assimp reads) into RWX through the same module.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # Installed to /usr under DESTDIR, so that the .pc file is written for /usr
 # rather than for the staging folder.

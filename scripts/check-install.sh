@@ -16,8 +16,9 @@
 #   scripts/check-install.sh BUILD_FOLDER BINDIR LIBDIR INCLUDEDIR DOCDIR
 #
 # The folders are the build's GNUInstallDirs values, relative to the prefix.
-# CC and QUARNEL_HOST_CFLAGS choose how the C host is compiled (a sanitized
-# module needs a host built with the same sanitizers).
+# CMAKE names the cmake to install with; CC and QUARNEL_HOST_CFLAGS choose
+# how the C host is compiled (a sanitized module needs a host built with the
+# same sanitizers).
 set -euo pipefail
 
 build=$(realpath "$1")
@@ -43,7 +44,7 @@ fail() {
 }
 
 prefix=$work/first-prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
+"${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$work/install.log" || {
   cat "$work/install.log"
   fail "cmake --install failed"
 }

@@ -1,7 +1,14 @@
-# Warnings are errors in every target of the project; the module's own code
-# is also held to conversion warnings.
+# Every target of the project is held to the same warnings; the module's own
+# code also to conversion warnings. They fail the build only where the
+# project's own people build (the presets and CI turn the option on): a user
+# with a newer or older compiler than ours still gets a build.
+option(QUARNEL_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
+
 function(quarnel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
+  if(QUARNEL_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 function(quarnel_strict_warnings target)

@@ -67,7 +67,12 @@ std::string defaultModulePath() {
     std::error_code failed;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
     if (failed) return "quarnel.so";
-    return (program.parent_path() / "quarnel.so").string();
+    // A build folder holds the module beside the tool; an installed tool finds
+    // it by the install's relative path, so the prefix may move.
+    const std::filesystem::path folder = program.parent_path();
+    const std::filesystem::path beside = folder / "quarnel.so";
+    if (std::filesystem::exists(beside, failed)) return beside.string();
+    return (folder / QUARNEL_MODULEDIR_FROM_BINDIR / "quarnel.so").lexically_normal().string();
 }
 
 }  // namespace quarnel::host

@@ -32,7 +32,8 @@ class LoadedModule {
     PluginDescriptor descriptor_{};
 };
 
-// The quarnel.so beside the running program.
+// The quarnel.so beside the running program, else the one where the install
+// puts it relative to the program.
 std::string defaultModulePath();
 
 }  // namespace quarnel::host

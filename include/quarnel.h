@@ -2,6 +2,8 @@
  * quarnel.h - the plug-in interface of quarnel, an RWX (RenderWare script)
  * export module.
  *
+ * Copyright (c) 2026 the quarnel developers. MIT License: see LICENSE.
+ *
  * A host loads the module (quarnel.dll on Windows, quarnel.so on Linux),
  * calls MRDescribeMe to learn its description, file extension and export
  * entry points, and then drives each export through five entry points:

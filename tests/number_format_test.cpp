@@ -248,7 +248,11 @@ TEST(FixedFormatOracle, DoublesNearDecimalTies) {
     expectAllMatchOracle(300000, [&] {
         const int integerDigits = static_cast<int>(random() % 13);
         std::string text = std::to_string(random() % 1000000000000ULL).substr(0, integerDigits + 1);
-        text += "." + std::to_string(10000 + random() % 10000).substr(1) + "5";
+        // Appended piece by piece: GCC 12 at -O3 sees a false overlap in a
+        // chain of std::string operator+ (-Wrestrict).
+        text += '.';
+        text += std::to_string(10000 + random() % 10000).substr(1);
+        text += '5';
         const double tie = std::strtod(text.c_str(), nullptr);
         const double neighbour[] = {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)};
         return neighbour[random() % 3];

@@ -22,7 +22,7 @@ top=$work/unpacked/$(basename "$zip" .zip)
 [ -d "$top" ] || fail "the zip has no top folder $(basename "$top")"
 
 listing=$(cd "$top" && find . -type f | sort)
-expected=$(printf '%s\n' ./INSTALL.txt ./include/quarnel.h ./quarnel.dll ./x64/quarnel.dll)
+expected=$(printf '%s\n' ./INSTALL.txt ./LICENSE.txt ./include/quarnel.h ./quarnel.dll ./x64/quarnel.dll)
 [ "$listing" = "$expected" ] || fail "the zip holds
 $listing
 instead of
@@ -32,6 +32,7 @@ cmp "$top/quarnel.dll" "$dll32" || fail "quarnel.dll is not the 32-bit build's"
 cmp "$top/x64/quarnel.dll" "$dll64" || fail "x64/quarnel.dll is not the 64-bit build's"
 cmp "$top/include/quarnel.h" "$source/include/quarnel.h" || fail "the header differs"
 cmp "$top/INSTALL.txt" "$source/packaging/INSTALL.txt" || fail "the install note differs"
+cmp "$top/LICENSE.txt" "$source/LICENSE" || fail "the licence differs"
 [ "$(od -An -tx2 -j$(($(od -An -tu4 -j60 -N4 "$top/x64/quarnel.dll") + 4)) -N2 "$top/x64/quarnel.dll" | tr -d ' ')" = 8664 ] ||
   fail "x64/quarnel.dll is not an x86-64 module"
-echo "PASS: $(basename "$zip") holds the two DLLs, the header and the install note"
+echo "PASS: $(basename "$zip") holds the two DLLs, the header, the install note and the licence"

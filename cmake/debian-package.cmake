@@ -1,0 +1,35 @@
+# The Debian package (`cmake --build BUILD --target package`): everything
+# `cmake --install` puts in place, under /usr, with Debian's copyright file.
+# Its dependencies come from the binaries themselves (dpkg-shlibdeps, from
+# dpkg-dev), so they follow whatever the tool and the module link against.
+
+# Debian wants the licence as /usr/share/doc/quarnel/copyright; a plain
+# `cmake --install` has it as LICENSE already and leaves this out.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright
+  COMPONENT debian EXCLUDE_FROM_ALL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quarnel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the quarnel developers")
+set(CPACK_PACKAGE_CONTACT "the quarnel developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "RWX (RenderWare script) export plug-in and export tool")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "quarnel is an export plug-in that saves a model as an RWX file. A modelling
+application loads the module /usr/lib/quarnel/quarnel.so and drives it through
+the C interface in /usr/include/quarnel.h (pkg-config quarnel).
+.
+quarnel-export turns ordinary mesh files (OBJ, STL, PLY, glTF, FBX, 3DS and
+every other format Assimp reads) into RWX through the same module.")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+# Installed to /usr under DESTDIR, so that the .pc file is written for /usr
+# rather than for the staging folder.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+# Every component a plain install has, and Debian's copyright file.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${PROJECT_BINARY_DIR};quarnel;Unspecified;/"
+  "${PROJECT_BINARY_DIR};quarnel;debian;/")
+include(CPack)

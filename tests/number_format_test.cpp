@@ -159,13 +159,16 @@ TEST(FixedFormat, NotANumberAndInfinitiesHaveFixedTexts) {
 }
 
 TEST(FixedFormat, DecimalSeparatorIgnoresTheLocale) {
-    // A locale with a decimal comma, where the machine has one.
-    const char *locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8"};
-    for (const char *name : locales) {
-        if (std::setlocale(LC_ALL, name) == nullptr) continue;
-        EXPECT_EQ(fixed4(1.5), "1.5000") << name;
-    }
+    // scripts/install-deps.sh generates this locale; without it the test
+    // would prove nothing, so its absence is a failure.
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale on this machine";
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 1.5);
+    const std::string libraryText = printed;
+    const std::string moduleText = fixed4(1.5);
     std::setlocale(LC_ALL, "C");
+    ASSERT_EQ(libraryText, "1,5") << "the locale set has no decimal comma";
+    EXPECT_EQ(moduleText, "1.5000");
 }
 
 TEST(IntegerFormat, Cases) {

@@ -16,6 +16,8 @@
 #include <random>
 #include <string>
 
+#include "tests/support/exact_decimal.h"
+
 namespace quarnel::rwx {
 namespace {
 
@@ -256,6 +258,36 @@ TEST(FixedFormatOracle, DoublesNearDecimalTies) {
         const double neighbour[] = {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)};
         return neighbour[random() % 3];
     });
+}
+
+// The other tests' check of written numbers works from the exact binary
+// value by its own arithmetic: it must agree with this file's oracle, and
+// refuse any text that is not exactly the rounded value.
+TEST(ExactDecimalCheck, AgreesWithTheOracleAndRefusesOtherTexts) {
+    std::mt19937 random(7);
+    int failures = 0;
+    for (int i = 0; i < 100000 && failures < 10; ++i) {
+        float value;
+        do value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        while (!std::isfinite(value));
+        const std::string expected = oracleFixed4(value);
+        if (testing::exactFixed4(value) != expected || testing::checkFixed4(expected, value) != "") {
+            ++failures;
+            ADD_FAILURE() << std::hexfloat << value << std::defaultfloat << ": "
+                          << testing::exactFixed4(value) << ", the oracle " << expected;
+        }
+    }
+    const struct {
+        double value;
+        const char *text;
+    } refused[] = {
+        {1.5, "1.5"},    {1.5, "1.50000"}, {1.5, "01.5000"}, {1.5, "+1.5000"},  {1.5, "1,5000"},
+        {1.5, "1.5001"}, {1.5, "-1.5000"}, {0.0, "-0.0000"}, {-1e-7, "0.0000"}, {0.03125, "0.0312"},
+        {1e20, "1e+20"}, {1.5, " 1.5000"}, {1.5, ""},
+    };
+    for (const auto &[value, text] : refused) EXPECT_NE(testing::checkFixed4(text, value), "") << text;
+    EXPECT_EQ(testing::checkFixed4("-0.0000", -1e-7), "");
+    EXPECT_EQ(testing::checkFixed4("0.0313", 0.03125), "");
 }
 
 }  // namespace

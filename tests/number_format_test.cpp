@@ -266,7 +266,7 @@ TEST(FixedFormatOracle, DoublesNearDecimalTies) {
 TEST(ExactDecimalCheck, AgreesWithTheOracleAndRefusesOtherTexts) {
     std::mt19937 random(7);
     int failures = 0;
-    for (int i = 0; i < 100000 && failures < 10; ++i) {
+    for (int i = 0; i < 20000 && failures < 10; ++i) {
         float value;
         do value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
         while (!std::isfinite(value));

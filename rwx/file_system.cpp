@@ -2,14 +2,37 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
+
 namespace quarnel::rwx {
 namespace {
 
+// The handle must stay the module's: a child process that the host starts
+// during an export would otherwise inherit it and keep the file open after
+// the export, and on Windows an open file cannot be renamed or deleted.
+// Binary mode: the writer puts CR LF itself, so the bytes are the same on
+// every platform. Either way the file is created or emptied with no sharing
+// restriction.
+std::FILE *openNotInherited(const char *path) {
+#ifdef _WIN32
+    const int descriptor =
+        _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (descriptor == -1) return nullptr;
+    std::FILE *file = _fdopen(descriptor, "wb");
+    if (file == nullptr) _close(descriptor);
+    return file;
+#else
+    // "e": close-on-exec, set atomically with the open.
+    return std::fopen(path, "wbe");
+#endif
+}
+
 void *openWithStdio(const char *path) {
-    // Binary mode: the writer puts CR LF itself, so the bytes are the same
-    // on every platform. "wb" creates or empties the file with no sharing
-    // restriction.
-    std::FILE *file = std::fopen(path, "wb");
+    std::FILE *file = openNotInherited(path);
     // The module buffers whole blocks itself; a second buffer only copies.
     if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
     return file;

@@ -8,7 +8,8 @@ namespace quarnel::rwx {
 
 struct FileOperations {
     // Creates the file, or empties an existing one, for writing bytes as they
-    // are; other programs may read and write it meanwhile. Returns nullptr
+    // are; other programs may read and write it meanwhile, and child
+    // processes do not inherit it. Returns nullptr
     // when it cannot be opened, and then leaves an existing file as it was.
     void *(*open)(const char *path);
     // Writes all `length` bytes; returns false when any could not be written.

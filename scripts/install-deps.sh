@@ -10,7 +10,7 @@ native_packages=(
   build-essential cmake ninja-build pkg-config clang lld libclang-rt-dev
   clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
   libmeshoptimizer-dev valgrind gcovr python3 python3-matplotlib
-  libassimp-dev assimp-testmodels
+  libassimp-dev assimp-testmodels locales
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libfreetype-dev fonts-dejavu-core
   dpkg-dev file
 )
@@ -30,6 +30,14 @@ if [ "${#missing[@]}" -gt 0 ]; then
   fi
   $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A locale with a decimal comma, so that the test that the number formats
+# ignore the locale has one to set.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  $SUDO sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
 fi
 
 # The kernel of some machines cannot start 32-bit x86 programs itself; route

@@ -193,9 +193,11 @@ TEST(FileFaults, FillingDiskKeepsEveryByteThatFits) {
 }
 
 // Paths that no one may open, root included. Each refuses the export at its
-// start, creates nothing, and leaves the module ready for the next export.
+// start, creates nothing, leaves what is there as it was, and leaves the
+// module ready for the next export.
 TEST(RefusedPaths, ExportIsRefusedAndTheNextOneWorks) {
     TempFolder folder;
+    writeBytes(folder.file("a-file"), "kept");
     const std::string tooLongName = folder.file(std::string(NAME_MAX + 1, 'n') + ".rwx");
     std::string tooLongPath = folder.path();
     while (tooLongPath.size() <= PATH_MAX) tooLongPath += "/d";
@@ -206,6 +208,7 @@ TEST(RefusedPaths, ExportIsRefusedAndTheNextOneWorks) {
     } refused[] = {
         {"a folder", folder.path()},
         {"a file in a missing folder", folder.file("missing/x.rwx")},
+        {"a file where a folder should be", folder.file("a-file/x.rwx")},
         {"a name longer than NAME_MAX", tooLongName},
         {"a path longer than PATH_MAX", tooLongPath},
         {"an empty path", ""},
@@ -218,7 +221,8 @@ TEST(RefusedPaths, ExportIsRefusedAndTheNextOneWorks) {
         EXPECT_EQ(result.begin, QUARNEL_EXPORT_NOT_OPENED);
         EXPECT_EQ(result.end, QUARNEL_EXPORT_FAILED);
         EXPECT_TRUE(fs::is_directory(folder.path()));
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 0);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+        EXPECT_EQ(readBytes(folder.file("a-file")), "kept");
 
         const ExportResult next = unitSquareExport(module.api(), folder.file("next.rwx"));
         EXPECT_EQ(next.end, QUARNEL_EXPORT_COMPLETE);

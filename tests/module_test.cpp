@@ -1,17 +1,25 @@
 // The module as a host loads it: its self-description byte for byte, its
-// unload in the middle of an export, and files that cannot be opened or
-// written.
+// unload in the middle of an export, the file it writes, and its weld. Files
+// that cannot be opened or written are the fault-injection tests' subject.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <array>
+#include <bit>
 #include <cfenv>
 #include <cstring>
 #include <filesystem>
 
-#include "rwx/file_system.h"
+#include "reader/rwx_reader.h"
 #include "tests/scenarios/scenarios.h"
+#include "tests/support/exact_decimal.h"
 #include "tests/support/loaded_module.h"
+
+extern char **environ;
 
 namespace quarnel::testing {
 namespace {
@@ -68,51 +76,6 @@ TEST(Unload, DuringAnExportLeavesEveryLineWrittenSoFar) {
     EXPECT_EQ(readBytes(folder.file("model.rwx")), completeFileBeforeClump());
 }
 
-TEST(OutputFile, PathsThatCannotBeOpenedGiveZeroAndCreateNothing) {
-    TempFolder folder;
-    writeBytes(folder.file("a-file"), "kept");
-    std::filesystem::create_directory(folder.file("a-folder"));
-    LoadedModule module;
-    scenarios::Run run(module.api(), folder.path());
-    for (const std::string &name : std::vector<std::string>{"missing-folder/model.rwx", "a-folder",
-                                                            "a-file/model.rwx", std::string(300, 'n')}) {
-        EXPECT_EQ(run.beginExport(name), 0) << name;
-        EXPECT_EQ(run.endExport(), -1) << name;
-    }
-    EXPECT_FALSE(std::filesystem::exists(folder.file("missing-folder")));
-    EXPECT_TRUE(std::filesystem::is_directory(folder.file("a-folder")));
-    EXPECT_EQ(readBytes(folder.file("a-file")), "kept");
-}
-
-TEST(OutputFile, AFullDeviceGivesMinusOne) {
-    ASSERT_TRUE(std::filesystem::exists("/dev/full"));
-    LoadedModule module;
-    scenarios::Run run(module.api(), "/dev");
-    ASSERT_EQ(run.beginExport("full"), 1);
-    run.layer(0, {scenarios::grid(60, 50, 0, 0, 0)});
-    EXPECT_EQ(run.endExport(), -1);
-    // The next export is not affected.
-    TempFolder folder;
-    scenarios::Run next(module.api(), folder.path());
-    ASSERT_EQ(next.beginExport("model.rwx"), 1);
-    EXPECT_EQ(next.endExport(), 0);
-}
-
-// An open that fails leaves an existing file as it was, whatever the
-// reason; here the reason comes through the file seam.
-TEST(OutputFile, AFailedOpenLeavesAnExistingFileUntouched) {
-    TempFolder folder;
-    writeBytes(folder.file("model.rwx"), "an earlier model");
-    static const rwx::FileOperations refuseToOpen{[](const char *) -> void * { return nullptr; },
-                                                  [](void *, const char *, std::size_t) { return true; },
-                                                  [](void *) { return true; }};
-    rwx::setFileOperations(&refuseToOpen);
-    EXPECT_EQ(MRBeginExport(folder.file("model.rwx").c_str()), 0);
-    EXPECT_EQ(MREndExport(), -1);
-    rwx::setFileOperations(nullptr);
-    EXPECT_EQ(readBytes(folder.file("model.rwx")), "an earlier model");
-}
-
 TEST(OutputFile, AnExistingFileIsEmptiedAndCreatedFilesAreOrdinary) {
     TempFolder folder;
     writeBytes(folder.file("model.rwx"), std::string(100000, 'x'));
@@ -128,6 +91,132 @@ TEST(OutputFile, AnExistingFileIsEmptiedAndCreatedFilesAreOrdinary) {
     ASSERT_EQ(stat(folder.file("new.rwx").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_NE(info.st_mode & S_IWUSR, 0u);
+}
+
+// A program that the host starts during an export does not inherit the
+// file: none of the child's descriptors is the file, though the child runs
+// on after the export.
+TEST(OutputFile, ChildProcessesDoNotInheritIt) {
+    TempFolder folder;
+    LoadedModule module;
+    scenarios::Run run(module.api(), folder.path());
+    ASSERT_EQ(run.beginExport("model.rwx"), 1);
+    struct stat file {};
+    ASSERT_EQ(stat(folder.file("model.rwx").c_str(), &file), 0);
+
+    // posix_spawn returns once the child has run exec.
+    char sleepName[] = "sleep", seconds[] = "60";
+    char *arguments[] = {sleepName, seconds, nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ), 0);
+    run.layer(0, {scenarios::unitSquare()});
+    EXPECT_EQ(run.endExport(), 0);
+
+    std::vector<std::string> holding;
+    const std::string descriptors = "/proc/" + std::to_string(child) + "/fd";
+    for (const auto &entry : std::filesystem::directory_iterator(descriptors)) {
+        struct stat target {};
+        if (stat(entry.path().c_str(), &target) == 0 && target.st_dev == file.st_dev &&
+            target.st_ino == file.st_ino)
+            holding.push_back(entry.path().string());
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(holding, std::vector<std::string>{}) << "the child holds the export's file";
+    EXPECT_EQ(readBytes(folder.file("model.rwx")),
+              readBytes(std::string(QUARNEL_FIXTURES) + "/complete-file.rwx"));
+}
+
+// Positions that share two of their three coordinates, so that only the
+// third tells them apart, fill the weld's table to its capacity: every one
+// must stay a vertex of its own, in probe runs of any length, and every
+// later lookup must find its own.
+std::vector<std::array<float, 3>> differingIn(int coordinate, std::size_t count) {
+    std::vector<std::array<float, 3>> positions;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::array<float, 3> position{-1.5f, 2.25f, 1000.5f};
+        position[static_cast<std::size_t>(coordinate)] = static_cast<float>(i) / 4 - 2000;
+        positions.push_back(position);
+    }
+    return positions;
+}
+
+// Positions that the weld's present hash sends to its index's last eight
+// buckets: one probe run of them all, wrapping around past the index's end.
+// (A different hash only takes away the wrap-around, not the check.)
+std::vector<std::array<float, 3>> crowdingTheIndexEnd(std::size_t count) {
+    const auto bits = [](float value) { return std::bit_cast<std::uint64_t>(static_cast<double>(value)); };
+    const std::uint64_t fixed = bits(-1.5f) * 0x9E3779B97F4A7C15u ^ bits(2.25f) * 0xC2B2AE3D27D4EB4Fu;
+    std::vector<std::array<float, 3>> positions;
+    for (std::uint32_t z = 1; positions.size() < count && z < (1u << 24); ++z) {
+        const auto bucket =
+            static_cast<std::uint32_t>((fixed ^ bits(static_cast<float>(z)) * 0x165667B19E3779F9u) >> 48);
+        if (bucket >= 65536 - 8) positions.push_back({-1.5f, 2.25f, static_cast<float>(z)});
+    }
+    return positions;
+}
+
+// Exports the positions over two layers and reads the file back: the last
+// block must list each position once, in order, and every triangle must
+// name its own corners.
+void expectEachPositionAVertex(const LoadedModule &module, const TempFolder &folder,
+                               const std::vector<std::array<float, 3>> &positions) {
+    constexpr std::size_t kLayerCorners = 19998;
+    scenarios::Patch patch;
+    for (const auto &position : positions)
+        patch.vertices.insert(patch.vertices.end(), position.begin(), position.end());
+    // Layer 0 meets the positions in order; layer 1 meets the rest, then
+    // looks the first ones up again, last first.
+    const auto count = static_cast<std::int32_t>(positions.size());
+    const std::int32_t inLayer0 = std::min<std::int32_t>(count, kLayerCorners) / 3 * 3;
+    scenarios::Patch layer0 = patch, layer1 = patch;
+    for (std::int32_t i = 0; i < inLayer0; ++i) layer0.triangles.push_back(i);
+    for (std::int32_t i = inLayer0; i < count; ++i) layer1.triangles.push_back(i);
+    for (std::int32_t i = inLayer0 - 1; i >= 0 && layer1.triangles.size() < kLayerCorners; --i)
+        layer1.triangles.push_back(i);
+    layer1.triangles.resize(layer1.triangles.size() / 3 * 3);
+
+    scenarios::Run run(module.api(), folder.path());
+    ASSERT_EQ(run.beginExport("colliding.rwx"), 1);
+    run.layer(0, {layer0});
+    run.layer(1, {layer1});
+    EXPECT_EQ(run.endExport(), 0);
+    std::string error;
+    const auto model = reader::parseModel(readBytes(folder.file("colliding.rwx")), &error);
+    ASSERT_TRUE(model.has_value()) << error;
+    ASSERT_EQ(model->prototypes.size(), 2u);
+    const std::vector<reader::Vertex> &vertices = model->prototypes[1].vertices;
+    ASSERT_EQ(vertices.size(), positions.size());
+    for (std::size_t v = 0; v < vertices.size(); ++v)
+        for (std::size_t k = 0; k < 3; ++k)
+            ASSERT_EQ(checkFixed4(vertices[v].text[k], positions[v][k]), "") << "vertex " << v + 1;
+    for (const auto &[layer, indices] : {std::pair{0, &layer0.triangles}, std::pair{1, &layer1.triangles}}) {
+        std::vector<reader::Triangle> expected;
+        for (std::size_t i = 0; i < indices->size(); i += 3)
+            expected.push_back({(*indices)[i] + 1, (*indices)[i + 1] + 1, (*indices)[i + 2] + 1});
+        EXPECT_TRUE(model->prototypes[static_cast<std::size_t>(layer)].triangles == expected)
+            << "layer " << layer;
+    }
+}
+
+TEST(Weld, PositionsThatDifferInOneCoordinateStayApart) {
+    constexpr std::size_t kCapacity = 19999;
+    const struct {
+        const char *what;
+        std::vector<std::array<float, 3>> positions;
+    } cases[] = {
+        {"x alone differs", differingIn(0, kCapacity)},
+        {"y alone differs", differingIn(1, kCapacity)},
+        {"z alone differs", differingIn(2, kCapacity)},
+        {"one run past the index's end", crowdingTheIndexEnd(1500)},
+    };
+    TempFolder folder;
+    LoadedModule module;
+    for (const auto &[what, positions] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_GT(positions.size(), 1000u);
+        expectEachPositionAVertex(module, folder, positions);
+    }
 }
 
 // The host's floating-point rounding mode must not change what welds: each

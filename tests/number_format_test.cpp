@@ -16,6 +16,8 @@
 #include <random>
 #include <string>
 
+#include "tests/support/exact_decimal.h"
+
 namespace quarnel::rwx {
 namespace {
 
@@ -159,13 +161,16 @@ TEST(FixedFormat, NotANumberAndInfinitiesHaveFixedTexts) {
 }
 
 TEST(FixedFormat, DecimalSeparatorIgnoresTheLocale) {
-    // A locale with a decimal comma, where the machine has one.
-    const char *locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8"};
-    for (const char *name : locales) {
-        if (std::setlocale(LC_ALL, name) == nullptr) continue;
-        EXPECT_EQ(fixed4(1.5), "1.5000") << name;
-    }
+    // scripts/install-deps.sh generates this locale; without it the test
+    // would prove nothing, so its absence is a failure.
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale on this machine";
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 1.5);
+    const std::string libraryText = printed;
+    const std::string moduleText = fixed4(1.5);
     std::setlocale(LC_ALL, "C");
+    ASSERT_EQ(libraryText, "1,5") << "the locale set has no decimal comma";
+    EXPECT_EQ(moduleText, "1.5000");
 }
 
 TEST(IntegerFormat, Cases) {
@@ -257,6 +262,36 @@ TEST(FixedFormatOracle, DoublesNearDecimalTies) {
         const double neighbour[] = {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)};
         return neighbour[random() % 3];
     });
+}
+
+// The other tests' check of written numbers works from the exact binary
+// value by its own arithmetic: it must agree with this file's oracle, and
+// refuse any text that is not exactly the rounded value.
+TEST(ExactDecimalCheck, AgreesWithTheOracleAndRefusesOtherTexts) {
+    std::mt19937 random(7);
+    int failures = 0;
+    for (int i = 0; i < 20000 && failures < 10; ++i) {
+        float value;
+        do value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        while (!std::isfinite(value));
+        const std::string expected = oracleFixed4(value);
+        if (testing::exactFixed4(value) != expected || testing::checkFixed4(expected, value) != "") {
+            ++failures;
+            ADD_FAILURE() << std::hexfloat << value << std::defaultfloat << ": "
+                          << testing::exactFixed4(value) << ", the oracle " << expected;
+        }
+    }
+    const struct {
+        double value;
+        const char *text;
+    } refused[] = {
+        {1.5, "1.5"},    {1.5, "1.50000"}, {1.5, "01.5000"}, {1.5, "+1.5000"},  {1.5, "1,5000"},
+        {1.5, "1.5001"}, {1.5, "-1.5000"}, {0.0, "-0.0000"}, {-1e-7, "0.0000"}, {0.03125, "0.0312"},
+        {1e20, "1e+20"}, {1.5, " 1.5000"}, {1.5, ""},
+    };
+    for (const auto &[value, text] : refused) EXPECT_NE(testing::checkFixed4(text, value), "") << text;
+    EXPECT_EQ(testing::checkFixed4("-0.0000", -1e-7), "");
+    EXPECT_EQ(testing::checkFixed4("0.0313", 0.03125), "");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "reader/rwx_reader.h"
-#include "rwx/number_format.h"
+#include "tests/support/exact_decimal.h"
 #include "tests/support/loaded_module.h"
 #include "tests/support/reference_exporter.h"
 
@@ -27,11 +27,6 @@ struct Layer {
 // zero alike.
 using Key = std::array<float, 3>;
 Key keyOf(const float *vertex) { return {vertex[0] + 0.0f, vertex[1] + 0.0f, vertex[2] + 0.0f}; }
-
-std::string fixed4(float value) {
-    char text[rwx::kFixedFormatMaxLength];
-    return std::string(text, rwx::formatFixed4(value, text));
-}
 
 std::vector<Layer> generateModel(std::mt19937 &random) {
     // A small pool of coordinates makes positions repeat across corners,
@@ -96,9 +91,10 @@ void expectReadsBackAsInput(const reader::Model &model, const std::vector<Layer>
         EXPECT_EQ(block.layer, layers[l].number);
         EXPECT_TRUE(block.closed);
         ASSERT_EQ(block.vertices.size(), firstMet.size()) << "block " << l;
+        // Each number read back is the exact rounding of its coordinate.
         for (std::size_t v = 0; v < firstMet.size(); ++v)
             for (std::size_t k = 0; k < 3; ++k)
-                ASSERT_EQ(block.vertices[v].text[k], fixed4(firstMet[v][k]))
+                ASSERT_EQ(checkFixed4(block.vertices[v].text[k], firstMet[v][k]), "")
                     << "block " << l << " vertex " << v;
         EXPECT_EQ(block.triangles, expectedTriangles) << "block " << l;
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rwx/number_format.h"
+#include "tests/support/exact_decimal.h"
 
 namespace quarnel::reference {
 namespace {
@@ -35,10 +35,9 @@ void write(const std::string &text) {
     if (state.fileOpen) *state.file << text;
 }
 
-std::string fixed4(double value) {
-    char text[rwx::kFixedFormatMaxLength];
-    return std::string(text, rwx::formatFixed4(value, text));
-}
+// Numbers from exact decimal arithmetic, not the module's formatter, so that
+// a fault in the formatter shows as a difference.
+std::string fixed4(double value) { return testing::exactFixed4(value); }
 
 // The linear search: the first slot whose x, y and z all equal, or -1.
 int findWeldedVertex(const Position &p) {

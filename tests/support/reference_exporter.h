@@ -1,6 +1,7 @@
 // A second, deliberately plain implementation of the module's entry points,
 // for comparison: the weld is a linear scan of the table in slot order, made
-// twice per corner; every line is formatted as it is written; the file is
+// twice per corner; every line is formatted as it is written, its numbers by exact decimal
+// arithmetic; the file is
 // written through an ordinary stream. Its functions have the module's
 // signatures, so anything that drives the module drives it too.
 #pragma once

@@ -33,6 +33,7 @@ void checkDescriptorOfFreshLoad(const HostPaths &paths, Report &report) {
 
 int main(int argc, char **argv) {
     using namespace quarnel::windows_host;
+    if (argc >= 2 && argv[1][0] == '-') return runChild(argc, argv);
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s <quarnel.dll> <output folder> <fixture folder>\n", argv[0]);
         return 2;

@@ -183,7 +183,107 @@ void unloadDuringExport(const Context &context) {
     if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
 }
 
+// This host started again with `arguments`, inheriting every handle that
+// may be inherited, as a host that starts a helper program does.
+bool startChild(const std::string &arguments, PROCESS_INFORMATION *process) {
+    char self[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    if (length == 0 || length == MAX_PATH) return false;
+    // Appended piece by piece: gcc 12 warns wrongly about "..." + string.
+    std::string commandLine(1, '"');
+    commandLine.append(self, length).append("\" ").append(arguments);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    *process = PROCESS_INFORMATION{};
+    return CreateProcessA(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                          process) != 0;
+}
+
+void endChild(const PROCESS_INFORMATION &process) {
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+// A child process started during an export does not inherit the module's
+// handle: once MREndExport has closed it, the file can be renamed while the
+// child still runs.
+void childStartedDuringExport(const Context &context) {
+    context.report.step("child process started during an export");
+    Load load(context);
+    if (!load.dll.loaded()) return;
+    scenarios::Run run = load.run(context);
+    run.expectEqual(run.beginExport("child.rwx"), 1, "MRBeginExport");
+    PROCESS_INFORMATION child;
+    const bool started = startChild(kChildWaits, &child);
+    context.report.expect(started,
+                          "cannot start a child process (error " + std::to_string(GetLastError()) + ")");
+    run.layer(0, {scenarios::unitSquare()});
+    run.expectEqual(run.endExport(), 0, "MREndExport");
+    context.report.expectNoFailures(run.failures());
+    const bool renamed =
+        MoveFileA(context.file("child.rwx").c_str(), context.file("child-renamed.rwx").c_str()) != 0;
+    context.report.expect(renamed, "the file cannot be renamed while the child runs (error " +
+                                       std::to_string(GetLastError()) + "): the child inherited it");
+    if (started) endChild(child);
+    if (renamed)
+        expectFile(context, "child-renamed.rwx", context.fixture("complete-file.rwx"), "the complete file");
+}
+
+constexpr DWORD kExitedDuringExport = 42;
+
+// ExitProcess in the middle of an export, in a child process: the file holds
+// every line so far and no clump, as after FreeLibrary.
+void exitDuringExport(const Context &context) {
+    context.report.step("ExitProcess during an export");
+    const std::string path = context.file("exited.rwx");
+    PROCESS_INFORMATION child;
+    std::string arguments = kChildExitsDuringExport;
+    arguments.append(" \"").append(context.paths.dll).append("\" \"").append(path).append("\"");
+    if (!startChild(arguments, &child)) {
+        context.report.fail("cannot start a child process (error " + std::to_string(GetLastError()) + ")");
+        return;
+    }
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(child.hProcess, &exitCode);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    context.report.expect(
+        exitCode == kExitedDuringExport,
+        "the child did not reach ExitProcess in the export (exit code " + std::to_string(exitCode) + ")");
+    const std::string complete = context.fixture("complete-file.rwx");
+    expectFile(context, "exited.rwx", complete.substr(0, complete.find("\tclumpbegin")),
+               "every line up to the clump");
+}
+
+// The child's half of exitDuringExport: an export of one layer into `path`,
+// then ExitProcess with no MREndExport.
+int exitDuringExportInChild(const std::string &dll, const std::string &path) {
+    LoadedDll loaded(dll);
+    if (!loaded.loaded()) return 1;
+    scenarios::Run run(shimsFor(entryPointsIn(describedRecord(loaded))), "");
+    if (run.beginExportAt(path) != 1) return 1;
+    run.layer(0, {scenarios::unitSquare()});
+    if (!run.failures().empty()) return 1;
+    ExitProcess(kExitedDuringExport);
+    return 1;
+}
+
 }  // namespace
+
+int runChild(int argc, char **argv) {
+    const std::string mode = argv[1];
+    if (mode == kChildWaits && argc == 2) {
+        // Ended by the parent; the limit only keeps a lost child from
+        // outliving the test run.
+        Sleep(10 * 60 * 1000);
+        return 0;
+    }
+    if (mode == kChildExitsDuringExport && argc == 4) return exitDuringExportInChild(argv[2], argv[3]);
+    return 2;
+}
 
 void checkWindowsBehaviour(const HostPaths &paths, Report &report) {
     const Context context{paths, joinPath(paths.output, "windows"), report};
@@ -193,6 +293,8 @@ void checkWindowsBehaviour(const HostPaths &paths, Report &report) {
     fileHeldWithoutSharing(context);
     fileSharedDuringExport(context);
     unloadDuringExport(context);
+    childStartedDuringExport(context);
+    exitDuringExport(context);
 }
 
 }  // namespace quarnel::windows_host

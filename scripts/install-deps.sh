@@ -10,7 +10,7 @@ native_packages=(
   build-essential cmake ninja-build pkg-config clang lld libclang-rt-dev
   clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
   libmeshoptimizer-dev valgrind gcovr python3 python3-matplotlib
-  libassimp-dev assimp-testmodels
+  libassimp-dev assimp-testmodels libcli11-dev libgmp-dev
 )
 windows_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686

@@ -1,0 +1,167 @@
+#include "host/isolated_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace quarnel::host {
+namespace {
+
+// The first byte a child writes says how its work ended.
+constexpr char kReturned = 'R';
+constexpr char kOutOfMemory = 'M';
+// Exit status of a child whose allocation failed under the limit.
+constexpr int kOutOfMemoryStatus = 86;
+
+int reportDescriptor = -1;
+
+void writeAll(int descriptor, const char *data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(descriptor, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// Called by operator new when an allocation fails: under the limit that is
+// the limit reached. Leaving at once keeps the work from catching
+// std::bad_alloc and reporting it as something else.
+void onAllocationFailure() {
+    writeAll(reportDescriptor, &kOutOfMemory, 1);
+    _exit(kOutOfMemoryStatus);
+}
+
+std::uint64_t addressSpaceInUse() {
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    unsigned long pages = 0;
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+    return std::uint64_t{pages} * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+[[noreturn]] void runChild(int descriptor, const Limits &limits, const std::function<std::string()> &work) {
+    reportDescriptor = descriptor;
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (limits.memoryBytes > 0) {
+        const rlim_t most = addressSpaceInUse() + limits.memoryBytes;
+        const rlimit memory{most, most};
+        setrlimit(RLIMIT_AS, &memory);
+    }
+    std::set_new_handler(onAllocationFailure);
+    std::string message;
+    try {
+        message = kReturned + work();
+    } catch (const std::bad_alloc &) {
+        onAllocationFailure();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "quarnel-export: worker: %s\n", error.what());
+        _exit(1);
+    }
+    writeAll(descriptor, message.data(), message.size());
+    _exit(0);
+}
+
+std::string describeStatus(int status) {
+    if (WIFSIGNALED(status))
+        return std::string("killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+    return "ended with status " + std::to_string(status);
+}
+
+}  // namespace
+
+IsolatedRun runIsolated(const Limits &limits, const std::function<std::string()> &work) {
+    IsolatedRun run;
+    const auto start = std::chrono::steady_clock::now();
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        run.how = std::string("cannot start a worker: ") + std::strerror(errno);
+        return run;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        run.how = std::string("cannot start a worker: ") + std::strerror(errno);
+        close(ends[0]);
+        close(ends[1]);
+        return run;
+    }
+    if (child == 0) {
+        close(ends[0]);
+        runChild(ends[1], limits, work);
+    }
+    close(ends[1]);
+
+    const auto deadline = start + std::chrono::duration<double>(limits.seconds);
+    bool timedOut = false;
+    char buffer[65536];
+    for (;;) {
+        int wait = -1;
+        if (limits.seconds > 0) {
+            const double left =
+                std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) {
+                timedOut = true;
+                break;
+            }
+            wait = static_cast<int>(std::ceil(left * 1000));
+        }
+        pollfd ready{ends[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, wait);
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled == 0) continue;
+        const ssize_t n = read(ends[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        run.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(ends[0]);
+    if (timedOut) kill(child, SIGKILL);
+    int status = 0;
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+
+    if (timedOut) {
+        run.end = RunEnd::timedOut;
+        run.bytes.clear();
+    } else if (!run.bytes.empty() && run.bytes.front() == kOutOfMemory) {
+        run.end = RunEnd::outOfMemory;
+        run.bytes.clear();
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !run.bytes.empty() &&
+               run.bytes.front() == kReturned) {
+        run.end = RunEnd::finished;
+        run.bytes.erase(0, 1);
+    } else {
+        run.end = RunEnd::crashed;
+        run.how = describeStatus(status);
+        run.bytes.clear();
+    }
+    return run;
+}
+
+std::uint64_t defaultMemoryLimit() {
+    const std::uint64_t machine = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+                                  static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t most = std::uint64_t{4} << 30;
+    return machine / 2 < most ? machine / 2 : most;
+}
+
+}  // namespace quarnel::host

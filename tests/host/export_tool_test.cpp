@@ -406,6 +406,35 @@ TEST_F(ExportToolFaults, CopiesNoMoreOfAnInstancedMeshThanTheModuleTakes) {
     EXPECT_CONTAINS(result.output, "verified    FAILED: 19990 triangles found");
 }
 
+TEST_F(ExportToolFaults, ReportsAnImporterThatCrashesAsACrash) {
+    // Nodes nested 20000 deep: the tool walks them without recursion, but
+    // the importer's own reader recurses until its stack runs out.
+    std::ofstream dae(file("deep.dae"));
+    dae << R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <library_geometries><geometry id="t"><mesh>
+    <source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array>
+      <technique_common><accessor source="#pa" count="3" stride="3">
+        <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+      </accessor></technique_common></source>
+    <vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+    <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
+  </mesh></geometry></library_geometries>
+  <library_visual_scenes><visual_scene id="scene"><node id="top">)";
+    for (int i = 0; i < 20000; ++i) dae << "<node>";
+    dae << R"(<instance_geometry url="#t"/>)";
+    for (int i = 0; i < 20000; ++i) dae << "</node>";
+    dae << R"(</node></visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+)";
+    dae.close();
+    const ToolRun result = run("deep.dae -o out.rwx");
+    EXPECT_EQ(result.exitCode, 9) << result.output;
+    EXPECT_CONTAINS(result.output, "error: the importer crashed reading deep.dae (killed by signal");
+    expectPreviousOutputKept("crash");
+}
+
 TEST_F(ExportToolFaults, WritesToStandardOutputWhenAskedWithADash) {
     const ToolRun result = run(quoted(model("OBJ/box.obj")) + " -o -", "", false);
     EXPECT_EQ(result.exitCode, 0);

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -433,6 +435,59 @@ TEST_F(ExportToolFaults, ReportsAnImporterThatCrashesAsACrash) {
     EXPECT_EQ(result.exitCode, 9) << result.output;
     EXPECT_CONTAINS(result.output, "error: the importer crashed reading deep.dae (killed by signal");
     expectPreviousOutputKept("crash");
+}
+
+// Real file systems that refuse an export, mounted for the test: a full
+// one, a read-only one, and a folder the user may not write in. Mounting
+// needs root; elsewhere the test is skipped (the file size limit above
+// stands in for a full disk everywhere).
+class ExportToolOnRefusingFileSystems : public ExportToolFaults {
+  protected:
+    void TearDown() override {
+        for (const std::string &mounted : mounted_) std::system(("umount " + quoted(mounted)).c_str());
+        ExportToolFaults::TearDown();
+    }
+    bool mount(const std::string &name, const char *options) {
+        std::filesystem::create_directory(file(name));
+        if (std::system(("mount -t tmpfs -o " + std::string(options) + " tmpfs " + quoted(file(name)) +
+                         " 2>/dev/null")
+                            .c_str()) != 0)
+            return false;
+        mounted_.push_back(file(name));
+        return true;
+    }
+    std::vector<std::string> mounted_;
+};
+
+TEST_F(ExportToolOnRefusingFileSystems, SaysWhyAndKeepsWhatWasThere) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting file systems needs root";
+    if (!mount("full", "size=64k") || !mount("read-only", "ro,size=64k")) GTEST_SKIP() << "cannot mount here";
+    writeStrip(file("strip.obj"), 3000);  // about 400 KB of export
+    std::ofstream(file("full/out.rwx")) << kPrevious;
+
+    const ToolRun full = run("strip.obj -o full/out.rwx");
+    EXPECT_EQ(full.exitCode, 4) << full.output;
+    EXPECT_CONTAINS(full.output, "error: cannot write full/out.rwx: writing the file failed");
+    EXPECT_EQ(readBytes(file("full/out.rwx")), kPrevious);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file("full")), {}), 1);
+
+    const ToolRun readOnly = run("strip.obj -o read-only/out.rwx");
+    EXPECT_EQ(readOnly.exitCode, 4) << readOnly.output;
+    EXPECT_CONTAINS(readOnly.output, "error: cannot write read-only/out.rwx: Read-only file system");
+
+    // As a user without the right to write in the folder.
+    std::filesystem::create_directory(file("locked"));
+    std::filesystem::permissions(
+        file("locked"), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                            std::filesystem::perms::others_exec);
+    std::filesystem::permissions(folder_,
+                                 std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    const ToolRun locked =
+        run("strip.obj -o locked/out.rwx", "setpriv --reuid=65534 --regid=65534 --clear-groups");
+    EXPECT_EQ(locked.exitCode, 4) << locked.output;
+    EXPECT_CONTAINS(locked.output, "error: cannot write locked/out.rwx: Permission denied");
 }
 
 TEST_F(ExportToolFaults, WritesToStandardOutputWhenAskedWithADash) {

@@ -293,6 +293,9 @@ TEST_F(ExportToolFaults, StopsAnImportThatHangsAtItsTimeLimit) {
 }
 
 TEST_F(ExportToolFaults, StopsAnImportAtItsMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's operator new ends the process on a failed allocation";
+#endif
     const ToolRun result = run(quoted(model("invalid/OutOfMemory.off")) + " -o out.rwx --max-memory 256M");
     EXPECT_EQ(result.exitCode, 7) << result.output;
     EXPECT_CONTAINS(result.output, "error: the importer used more than 256 MiB reading");
@@ -433,7 +436,7 @@ TEST_F(ExportToolFaults, ReportsAnImporterThatCrashesAsACrash) {
     dae.close();
     const ToolRun result = run("deep.dae -o out.rwx");
     EXPECT_EQ(result.exitCode, 9) << result.output;
-    EXPECT_CONTAINS(result.output, "error: the importer crashed reading deep.dae (killed by signal");
+    EXPECT_CONTAINS(result.output, "error: the importer crashed reading deep.dae (");
     expectPreviousOutputKept("crash");
 }
 

@@ -118,6 +118,9 @@ TEST(ExactRounding, AcceptsOnlyThePromisedText) {
         bool promised;
     } cases[] = {
         {0x1p-1f, "0.5000", true},
+        {0x1p-5f, "0.0313", true},  // 0.03125 exactly: halves go away from zero
+        {0x1p-5f, "0.0312", false},
+        {-0x1p-5f, "-0.0313", true},
         {0x1.000346p+0f, "1.0000", true},  // 1.00004994...: below the halfway point
         {0x1.000346p+0f, "1.0001", false},
         {0x1.a36e2ep-15f, "0.0000", true},  // 0.0000499999987...

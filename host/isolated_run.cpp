@@ -85,76 +85,102 @@ std::string describeStatus(int status) {
 
 }  // namespace
 
-IsolatedRun runIsolated(const Limits &limits, const std::function<std::string()> &work) {
-    IsolatedRun run;
-    const auto start = std::chrono::steady_clock::now();
+IsolatedWorker::IsolatedWorker(const Limits &limits, const std::function<std::string()> &work)
+    : limits_(limits), start_(std::chrono::steady_clock::now()) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
-        run.how = std::string("cannot start a worker: ") + std::strerror(errno);
-        return run;
+        startFault_ = std::string("cannot start a worker: ") + std::strerror(errno);
+        return;
     }
     std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        run.how = std::string("cannot start a worker: ") + std::strerror(errno);
+    child_ = fork();
+    if (child_ < 0) {
+        startFault_ = std::string("cannot start a worker: ") + std::strerror(errno);
         close(ends[0]);
         close(ends[1]);
-        return run;
+        return;
     }
-    if (child == 0) {
+    if (child_ == 0) {
         close(ends[0]);
         runChild(ends[1], limits, work);
     }
     close(ends[1]);
+    descriptor_ = ends[0];
+}
 
-    const auto deadline = start + std::chrono::duration<double>(limits.seconds);
-    bool timedOut = false;
-    char buffer[65536];
-    for (;;) {
-        int wait = -1;
-        if (limits.seconds > 0) {
-            const double left =
-                std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-            if (left <= 0) {
-                timedOut = true;
-                break;
-            }
-            wait = static_cast<int>(std::ceil(left * 1000));
-        }
-        pollfd ready{ends[0], POLLIN, 0};
-        const int polled = poll(&ready, 1, wait);
-        if (polled < 0 && errno == EINTR) continue;
-        if (polled == 0) continue;
-        const ssize_t n = read(ends[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        run.bytes.append(buffer, static_cast<std::size_t>(n));
+IsolatedWorker::~IsolatedWorker() {
+    if (child_ > 0) {
+        kill(child_, SIGKILL);
+        finish();
     }
-    close(ends[0]);
-    if (timedOut) kill(child, SIGKILL);
+    if (descriptor_ >= 0) close(descriptor_);
+}
+
+int IsolatedWorker::millisecondsLeft() const {
+    if (limits_.seconds <= 0) return -1;
+    const double left =
+        limits_.seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    return left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000));
+}
+
+bool IsolatedWorker::collect() {
+    if (descriptor_ < 0) return false;
+    char buffer[65536];
+    const ssize_t n = read(descriptor_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) {
+        close(descriptor_);
+        descriptor_ = -1;
+        return false;
+    }
+    bytes_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+IsolatedRun IsolatedWorker::finish() {
+    IsolatedRun run;
+    if (child_ < 0) {
+        run.how = startFault_;
+        return run;
+    }
+    const bool timedOut = descriptor_ >= 0 && millisecondsLeft() == 0;
+    if (timedOut) kill(child_, SIGKILL);
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+        descriptor_ = -1;
+    }
     int status = 0;
     rusage usage{};
-    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (wait4(child_, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    child_ = -1;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     run.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-
     if (timedOut) {
         run.end = RunEnd::timedOut;
-        run.bytes.clear();
-    } else if (!run.bytes.empty() && run.bytes.front() == kOutOfMemory) {
+    } else if (!bytes_.empty() && bytes_.front() == kOutOfMemory) {
         run.end = RunEnd::outOfMemory;
-        run.bytes.clear();
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !run.bytes.empty() &&
-               run.bytes.front() == kReturned) {
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !bytes_.empty() &&
+               bytes_.front() == kReturned) {
         run.end = RunEnd::finished;
-        run.bytes.erase(0, 1);
+        run.bytes = bytes_.substr(1);
     } else {
         run.end = RunEnd::crashed;
         run.how = describeStatus(status);
-        run.bytes.clear();
     }
     return run;
+}
+
+IsolatedRun runIsolated(const Limits &limits, const std::function<std::string()> &work) {
+    IsolatedWorker worker(limits, work);
+    while (worker.descriptor() >= 0) {
+        const int wait = worker.millisecondsLeft();
+        if (wait == 0) break;
+        pollfd ready{worker.descriptor(), POLLIN, 0};
+        const int polled = poll(&ready, 1, wait);
+        if (polled > 0 && !worker.collect()) break;
+    }
+    return worker.finish();
 }
 
 std::uint64_t defaultMemoryLimit() {

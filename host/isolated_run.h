@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,9 +39,39 @@ struct IsolatedRun {
     std::uint64_t peakResidentBytes = 0;  // the child's largest resident set
 };
 
-// Runs `work` in a child process and waits for it. The child ends with
-// _exit: it runs no exit handlers of the caller's and flushes none of its
-// streams, so the caller's state stays the caller's.
+// One worker process in flight. A caller that runs several at once polls
+// their descriptors together, calls collect() on each that is ready and
+// finish() on each whose output has ended or whose time is up.
+class IsolatedWorker {
+  public:
+    // Starts `work` in a child process. The child ends with _exit: it runs
+    // no exit handlers of the caller's and flushes none of its streams, so
+    // the caller's state stays the caller's.
+    IsolatedWorker(const Limits &limits, const std::function<std::string()> &work);
+    IsolatedWorker(const IsolatedWorker &) = delete;
+    IsolatedWorker &operator=(const IsolatedWorker &) = delete;
+    ~IsolatedWorker();
+
+    // The read end of the worker's pipe, for poll(); -1 once it has ended.
+    int descriptor() const { return descriptor_; }
+    // Milliseconds until the time limit, for poll(): -1 without a limit.
+    int millisecondsLeft() const;
+    // Reads what the worker has sent; false once its output has ended.
+    bool collect();
+    // Waits for the worker to end, killing it first when it is past its
+    // time limit, and says how it ended.
+    IsolatedRun finish();
+
+  private:
+    Limits limits_;
+    std::chrono::steady_clock::time_point start_;
+    pid_t child_ = -1;
+    int descriptor_ = -1;
+    std::string bytes_;
+    std::string startFault_;  // why the worker could not be started
+};
+
+// Runs `work` in a worker process and waits for it.
 IsolatedRun runIsolated(const Limits &limits, const std::function<std::string()> &work);
 
 // Half the machine's memory, at most 4 GiB: room for any model the module

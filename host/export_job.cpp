@@ -116,10 +116,12 @@ JobReport runExportJob(const LoadedModule &module, const std::string &modulePath
     // The module's -1 covers a failed write as well as a full position
     // table; what the file holds tells them apart.
     struct stat info;
-    if (stat(request.writePath.c_str(), &info) != 0 ||
-        static_cast<std::uint64_t>(info.st_size) > mostFileBytes(capacities))
+    if (stat(request.writePath.c_str(), &info) != 0)
+        return failed(std::move(report), JobVerdict::writeFailed,
+                      "cannot read back what the module wrote: " + std::string(std::strerror(errno)));
+    if (static_cast<std::uint64_t>(info.st_size) > mostFileBytes(capacities))
         return failed(std::move(report), JobVerdict::moduleFault,
-                      "the module wrote a file larger than any it can write");
+                      "the module wrote a file larger than any it can write; nothing was put in place");
     summary.bytesWritten = static_cast<std::uint64_t>(info.st_size);
     const std::string bytes = reader::readFile(request.writePath).value_or("");
     std::string fault;

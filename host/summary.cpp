@@ -20,8 +20,8 @@ void line(std::string &text, const char *format, ...) {
 const char *plural(std::uint64_t n, const char *one, const char *many) { return n == 1 ? one : many; }
 
 // Every field in one order, for writing and reading alike.
-template <typename Summary, typename Visit>
-void visitFields(Summary &s, Visit &&visit) {
+template <typename Fields, typename Visit>
+void visitFields(Fields &s, Visit &&visit) {
     visit(s.modulePath, s.description, s.extension, s.input, s.output, s.format, s.meshes, s.groups,
           s.skippedPrimitives, s.layerMode, s.plannedLayers, s.listedLayers, s.patches, s.triangles,
           s.written, s.degenerate, s.leftOut, s.modelPositions, s.modelPositionsComplete, s.takenPositions,

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -43,11 +44,11 @@ TEST(IsolatedRun, StopsWorkAtItsMemoryLimit) {
 
 TEST(IsolatedRun, TellsACrashApartFromTheRest) {
     const IsolatedRun run = runIsolated({0, 10}, [] {
-        raise(SIGSEGV);
+        std::abort();
         return std::string("never");
     });
     EXPECT_EQ(run.end, RunEnd::crashed);
-    EXPECT_NE(run.how.find("signal 11"), std::string::npos) << run.how;
+    EXPECT_NE(run.how.find("killed by signal 6"), std::string::npos) << run.how;
 }
 
 TEST(IsolatedRun, RunsWorkersSideBySide) {

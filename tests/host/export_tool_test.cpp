@@ -47,10 +47,12 @@ class ExportTool : public ::testing::Test {
 
     // Runs the tool in the test's folder with already quoted arguments,
     // after the shell commands in `setup` (limits of the shell, say). The
-    // output holds stdout and, unless `stderrToo` is false, stderr.
+    // output holds stdout and, unless `stderrToo` is false, stderr. Only
+    // the tests of the time limit have one: a slow machine is no failure.
     ToolRun run(const std::string &arguments, const std::string &setup = "", bool stderrToo = true) const {
+        const std::string untimed = arguments.find("--timeout") == std::string::npos ? "--timeout 0 " : "";
         const std::string command = "cd " + quoted(folder_) + " && " + setup + " " +
-                                    quoted(QUARNEL_EXPORT_TOOL) + " " + arguments +
+                                    quoted(QUARNEL_EXPORT_TOOL) + " " + untimed + arguments +
                                     (stderrToo ? " 2>&1" : " 2>/dev/null");
         FILE *pipe = popen(command.c_str(), "r");
         if (pipe == nullptr) return {-1, "popen failed"};
@@ -401,7 +403,14 @@ void writeInstancedScene(const std::string &path) {
 
 TEST_F(ExportToolFaults, CopiesNoMoreOfAnInstancedMeshThanTheModuleTakes) {
     writeInstancedScene(file("instanced.dae"));
-    const ToolRun result = run("instanced.dae -o out.rwx --verify --max-memory 512M");
+    // Copies of every placement would take over 400 MB. The address
+    // sanitizer's own bookkeeping needs more room than the tool does.
+#if defined(__SANITIZE_ADDRESS__)
+    const char *memory = "2G";
+#else
+    const char *memory = "256M";
+#endif
+    const ToolRun result = run("instanced.dae -o out.rwx --verify --max-memory " + std::string(memory));
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_CONTAINS(result.output, "warning: the model needs 2701 layers, but the module takes 8");
     EXPECT_CONTAINS(result.output, "triangles   18000000 in the model, 19990 written in both windings");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,10 @@ TEST(IsolatedRun, StopsWorkAtItsMemoryLimit) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's operator new ends the process on a failed allocation";
 #endif
+    // Valgrind preloads its own operator new, which cannot throw either.
+    if (const char *preload = std::getenv("LD_PRELOAD");
+        preload != nullptr && std::strstr(preload, "vgpreload"))
+        GTEST_SKIP() << "valgrind's operator new ends the process on a failed allocation";
     const IsolatedRun run = runIsolated({64u << 20, 10}, [] {
         std::vector<std::unique_ptr<char[]>> blocks;
         for (int i = 0; i < 1000; ++i) blocks.emplace_back(new char[1 << 20]());

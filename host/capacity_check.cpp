@@ -1,7 +1,10 @@
 #include "host/capacity_check.h"
 
+#include <array>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "host/handover.h"
 #include "host/position_key.h"
 #include "quarnel.h"
 
@@ -25,35 +28,25 @@ class Welder {
     std::unordered_map<PositionKey, std::size_t, PositionKeyHash> numbers_;
 };
 
-void predictLayer(const PlannedLayer &layer, std::size_t capacity, Welder &welder, LayerOutcome &outcome) {
-    std::size_t collected = 0;
-    for (const PlannedPatch &patch : layer.patches) {
-        for (std::size_t t = patch.firstTriangle; t < patch.firstTriangle + patch.triangleCount; ++t) {
-            ++outcome.triangles;
-            const float *corners[3];
-            for (int k = 0; k < 3; ++k)
-                corners[k] = &patch.mesh->vertices[3 * patch.mesh->triangles[3 * t + k]];
-            // The module stops collecting at a full layer, whatever follows.
-            if (collected == capacity) {
-                ++outcome.overLayer;
-                continue;
-            }
-            if (!isFinitePosition(corners[0]) || !isFinitePosition(corners[1]) ||
-                !isFinitePosition(corners[2])) {
-                ++outcome.nonFinite;
-                continue;
-            }
-            ++collected;
-            const std::size_t a = welder.place(corners[0]), b = welder.place(corners[1]),
-                              c = welder.place(corners[2]);
-            if (a == b || b == c || a == c)
-                ++outcome.degenerate;
-            else if (!welder.hasVertex(a) || !welder.hasVertex(b) || !welder.hasVertex(c))
-                ++outcome.overPositions;
-            else
-                ++outcome.written;
-        }
+LayerOutcome predictLayer(const HandedLayer &layer, Welder &welder) {
+    LayerOutcome outcome;
+    outcome.triangles = layer.planned;
+    outcome.nonFinite = layer.nonFinite;
+    outcome.overLayer = layer.overLayer;
+    for (std::size_t t = 0; t < layer.triangleCount(); ++t) {
+        const float *corners[3];
+        for (std::size_t k = 0; k < 3; ++k)
+            corners[k] = &layer.vertices[3 * static_cast<std::size_t>(layer.triangles[3 * t + k])];
+        const std::size_t a = welder.place(corners[0]), b = welder.place(corners[1]),
+                          c = welder.place(corners[2]);
+        if (a == b || b == c || a == c)
+            ++outcome.degenerate;
+        else if (!welder.hasVertex(a) || !welder.hasVertex(b) || !welder.hasVertex(c))
+            ++outcome.overPositions;
+        else
+            ++outcome.written;
     }
+    return outcome;
 }
 
 std::string count(std::size_t n, const char *one, const char *many) {
@@ -66,19 +59,15 @@ Capacities moduleCapacities() {
     return {QUARNEL_MAX_LAYER_TRIANGLES, QUARNEL_MAX_EXPORT_POSITIONS, QUARNEL_LAYER_COUNT};
 }
 
-ExportOutcome predictExport(const LayerPlan &plan, const Capacities &capacities) {
+ExportOutcome predictExport(const Handover &handover, const Capacities &capacities) {
     ExportOutcome outcome;
+    outcome.plannedLayers = handover.plannedLayers;
+    outcome.layerCount = capacities.layerCount;
+    outcome.outsideTriangles = handover.outsideTriangles;
     outcome.positionCapacity = capacities.exportPositions;
     Welder welder(capacities.exportPositions);
-    for (std::size_t number = 0; number < plan.layers.size(); ++number) {
-        LayerOutcome &layer = outcome.layers.emplace_back();
-        if (number < capacities.layerCount) {
-            predictLayer(plan.layers[number], capacities.layerTriangles, welder, layer);
-        } else {
-            layer.triangles = layer.outsideLayers = plan.layers[number].triangleCount;
-        }
-    }
-    outcome.distinctPositions = welder.distinct();
+    for (const HandedLayer &layer : handover.layers) outcome.layers.push_back(predictLayer(layer, welder));
+    outcome.takenPositions = welder.distinct();
     return outcome;
 }
 
@@ -90,35 +79,59 @@ std::size_t ExportOutcome::total(std::size_t LayerOutcome::*field) const {
 
 std::size_t ExportOutcome::dropped() const {
     return total(&LayerOutcome::nonFinite) + total(&LayerOutcome::overLayer) +
-           total(&LayerOutcome::overPositions) + total(&LayerOutcome::outsideLayers);
+           total(&LayerOutcome::overPositions) + outsideTriangles;
 }
 
 std::vector<std::string> ExportOutcome::warnings() const {
     std::vector<std::string> lines;
-    std::size_t outside = 0, firstOutside = 0;
     for (std::size_t number = 0; number < layers.size(); ++number) {
         const LayerOutcome &layer = layers[number];
         if (layer.overLayer > 0)
             lines.push_back("layer " + std::to_string(number) + " holds " + std::to_string(layer.triangles) +
                             " triangles, more than the module takes in one layer: the last " +
                             count(layer.overLayer, "triangle", "triangles") + " would be left out");
-        if (layer.outsideLayers > 0 && outside++ == 0) firstOutside = number;
     }
-    if (outside > 0)
-        lines.push_back("the model needs " + std::to_string(layers.size()) +
-                        " layers, but the module takes " + std::to_string(firstOutside) + ": the " +
-                        count(total(&LayerOutcome::outsideLayers), "triangle", "triangles") + " of layers " +
-                        std::to_string(firstOutside) + " and up would be left out");
+    if (plannedLayers > layerCount)
+        lines.push_back("the model needs " + std::to_string(plannedLayers) +
+                        " layers, but the module takes " + std::to_string(layerCount) + ": the " +
+                        count(outsideTriangles, "triangle", "triangles") + " of layers " +
+                        std::to_string(layerCount) + " and up would be left out");
     if (const std::size_t bad = total(&LayerOutcome::nonFinite); bad > 0)
         lines.push_back(count(bad, "triangle has", "triangles have") +
                         " a coordinate that is not a finite number and would be left out");
-    if (distinctPositions > positionCapacity)
-        lines.push_back(
-            "the model has " + std::to_string(distinctPositions) +
-            " distinct positions, but the module takes " + std::to_string(positionCapacity) +
-            " in one export: " + count(total(&LayerOutcome::overPositions), "triangle", "triangles") +
-            " at the positions beyond would be left out");
+    if (positionsOverflow()) {
+        const std::string met = "the triangles the module takes meet " + std::to_string(takenPositions) +
+                                " distinct positions, but the module holds " +
+                                std::to_string(positionCapacity) + " in one export: ";
+        const std::size_t lost = total(&LayerOutcome::overPositions);
+        if (lost > 0)
+            lines.push_back(met + count(lost, "triangle", "triangles") +
+                            " at the positions beyond would be left out");
+        else
+            lines.push_back(met +
+                            "only degenerate triangles reach the positions beyond, so no triangle is lost, "
+                            "but the module reports the export incomplete");
+    }
     return lines;
+}
+
+PositionCount countModelPositions(const Scene &scene, std::size_t most) {
+    // A mesh placed a million times over has few positions but many
+    // corners: the corners looked at are bounded too.
+    const std::size_t mostCorners = 4 * most;
+    std::size_t corners = 0;
+    std::unordered_set<PositionKey, PositionKeyHash> seen;
+    for (const Mesh &mesh : scene.meshes) {
+        for (std::size_t t = 0; t < mesh.triangleCount(); ++t) {
+            for (int k = 0; k < 3; ++k) {
+                const std::array<float, 3> corner = mesh.corner(t, k);
+                if (!isFinitePosition(corner.data())) continue;
+                seen.insert(positionKey(corner.data()));
+                if (seen.size() >= most || ++corners >= mostCorners) return {seen.size(), false};
+            }
+        }
+    }
+    return {seen.size(), true};
 }
 
 }  // namespace quarnel::host

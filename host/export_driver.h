@@ -5,18 +5,18 @@
 
 #include <string>
 
-#include "host/layer_plan.h"
+#include "host/handover.h"
 #include "quarnel.h"
 
 namespace quarnel::host {
 
 enum class ExportResult {
-    complete,        // MREndExport reported the whole model in the file
+    complete,        // MREndExport reported the whole of what it was handed in the file
     incomplete,      // MREndExport reported -1
     notOpened,       // MRBeginExport could not open the file; nothing was written
     passesNeverEnd,  // a layer was still asking for passes after many
 };
 
-ExportResult runExport(const PluginDescriptor &module, const LayerPlan &plan, const std::string &path);
+ExportResult runExport(const PluginDescriptor &module, const Handover &handover, const std::string &path);
 
 }  // namespace quarnel::host

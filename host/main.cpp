@@ -1,19 +1,24 @@
 // quarnel-export: turns a model file into RWX through the export module,
-// loading and driving the module exactly as a modelling host does.
-#include <chrono>
+// loading and driving the module exactly as a modelling host does. The
+// import and the export run in a worker process under a memory and a time
+// limit; the output is put in place only when the export is sound.
+#include <signal.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "host/capacity_check.h"
-#include "host/export_driver.h"
+#include "host/export_job.h"
+#include "host/isolated_run.h"
 #include "host/module_loader.h"
 #include "host/options.h"
-#include "reader/rwx_reader.h"
+#include "host/output_target.h"
 #include "host/scene_import.h"
-#include "host/summary.h"
-#include "host/verify.h"
+
+#ifndef QUARNEL_VERSION
+#error "QUARNEL_VERSION must be defined by the build"
+#endif
 
 namespace quarnel::host {
 namespace {
@@ -31,90 +36,108 @@ std::string defaultOutput(const std::string &input, const std::string &extension
     return std::filesystem::path(input).filename().replace_extension(extension).string();
 }
 
-std::string notOpenedReason(const std::string &output) {
-    const std::filesystem::path parent = std::filesystem::path(output).parent_path();
-    std::error_code failed;
-    if (!parent.empty() && !std::filesystem::is_directory(parent, failed))
-        return "the folder " + parent.string() + " does not exist";
-    if (std::filesystem::is_directory(output, failed)) return "it is a folder";
-    return "the module could not open it for writing";
+std::string size(std::uint64_t bytes) {
+    if (bytes % (std::uint64_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+    if (bytes % (std::uint64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+std::string seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", value);
+    return text;
+}
+
+int printVersion(const Options &options) {
+    std::printf("quarnel-export %s\n", QUARNEL_VERSION);
+    const std::string path = options.module.empty() ? defaultModulePath() : options.module;
+    std::string error;
+    const std::optional<LoadedModule> module = LoadedModule::load(path, &error);
+    if (!module) return fail(kExitModule, error);
+    std::printf("module %s, extension .%s, %s\n", module->description().c_str(), module->extension().c_str(),
+                path.c_str());
+    return kExitSuccess;
+}
+
+int exitCodeOf(JobVerdict verdict) {
+    switch (verdict) {
+    case JobVerdict::complete:
+        return kExitSuccess;
+    case JobVerdict::incomplete:
+        return kExitIncomplete;
+    case JobVerdict::planFailed:
+        return kExitUsage;
+    case JobVerdict::unreadable:
+        return kExitInput;
+    case JobVerdict::writeFailed:
+        return kExitOutput;
+    case JobVerdict::nothingWritten:
+        return kExitNothingWritten;
+    default:
+        return kExitModule;
+    }
 }
 
 int run(const std::vector<std::string> &arguments) {
+    const CommandLine line = parseCommandLine(arguments, defaultMemoryLimit());
+    if (!line.options) {
+        std::fputs(line.text.c_str(), line.exitCode == kExitSuccess ? stdout : stderr);
+        return line.exitCode;
+    }
+    const Options &options = *line.options;
+    if (options.version) return printVersion(options);
+
+    const std::string modulePath = options.module.empty() ? defaultModulePath() : options.module;
     std::string error;
-    const std::optional<Options> options = parseOptions(arguments, &error);
-    if (!options) return fail(kExitUsage, error + " (see quarnel-export --help)");
-    if (options->help) {
-        std::fputs(usageText().c_str(), stdout);
-        return kExitSuccess;
-    }
-
-    Summary summary;
-    summary.modulePath = options->module.empty() ? defaultModulePath() : options->module;
-    const std::optional<LoadedModule> module = LoadedModule::load(summary.modulePath, &error);
+    const std::optional<LoadedModule> module = LoadedModule::load(modulePath, &error);
     if (!module) return fail(kExitModule, error);
-    summary.description = module->description();
-    summary.extension = module->extension();
 
-    summary.input = options->input;
-    auto start = std::chrono::steady_clock::now();
-    const std::optional<Scene> scene = importScene(options->input, &error);
-    if (!scene) return fail(kExitInput, error);
-    summary.readSeconds = secondsSince(start);
-    if (scene->meshes.empty())
-        return fail(kExitInput, options->input + " holds no triangles to export" +
-                                    (scene->skippedPrimitives > 0 ? " (only points and lines)" : ""));
+    if (const std::optional<std::string> fault = unreadableReason(options.input))
+        return fail(kExitInput, "cannot read " + options.input + ": " + *fault);
+    const std::string output =
+        options.output.empty() ? defaultOutput(options.input, module->extension()) : options.output;
+    std::optional<OutputTarget> target = OutputTarget::prepare(output, options.input, &error);
+    if (!target) return fail(kExitOutput, error);
 
-    const Capacities capacities = moduleCapacities();
-    const std::optional<LayerPlan> plan =
-        planLayers(*scene, options->layers, capacities.layerTriangles, capacities.layerCount, &error);
-    if (!plan) return fail(kExitUsage, error);
-    const ExportOutcome outcome = predictExport(*plan, capacities);
-    for (const std::string &warning : outcome.warnings()) warn(warning);
-
-    summary.output =
-        options->output.empty() ? defaultOutput(options->input, summary.extension) : options->output;
-    start = std::chrono::steady_clock::now();
-    const ExportResult result = runExport(module->descriptor(), *plan, summary.output);
-    summary.exportSeconds = secondsSince(start);
-    if (result == ExportResult::notOpened)
-        return fail(kExitOutput, "cannot write " + summary.output + ": " + notOpenedReason(summary.output));
-    if (result == ExportResult::passesNeverEnd)
-        return fail(kExitModule, "the module never finished a layer; " + summary.output + " is incomplete");
-
-    std::error_code failed;
-    summary.bytesWritten = std::filesystem::file_size(summary.output, failed);
-    int code = kExitSuccess;
-    if (result == ExportResult::incomplete) {
-        code = fail(
-            kExitIncomplete,
-            "the module reported an incomplete export: " + summary.output + " holds only part of the model" +
-                (outcome.dropped() == 0 ? " (writing the file failed)" : " (see the warnings above)"));
+    JobRequest request;
+    request.input = options.input;
+    request.writePath = target->temporaryPath();
+    request.shownOutput = target->toStandardOutput() ? "standard output" : output;
+    request.layers = options.layers;
+    request.verify = options.verify;
+    const IsolatedRun worker = runIsolated({options.maxMemory, options.timeout}, [&] {
+        return runExportJob(*module, modulePath, request).encode();
+    });
+    switch (worker.end) {
+    case RunEnd::timedOut:
+        return fail(kExitTimeout,
+                    "reading " + options.input + " did not finish in " + seconds(options.timeout) +
+                        ": the file may be damaged (--timeout sets the limit); nothing was written");
+    case RunEnd::outOfMemory:
+        return fail(kExitMemory, "the importer used more than " + size(options.maxMemory) + " reading " +
+                                     options.input + " (--max-memory sets the limit); nothing was written");
+    case RunEnd::crashed:
+        return fail(kExitCrashed, "the importer crashed reading " + options.input + " (" + worker.how +
+                                      "); nothing was written");
+    case RunEnd::finished:
+        break;
     }
+    std::optional<JobReport> report = JobReport::decode(worker.bytes);
+    if (!report) return fail(kExitCrashed, "the worker sent back a damaged report; nothing was written");
 
-    if (options->verify) {
-        start = std::chrono::steady_clock::now();
-        const std::optional<std::string> bytes = reader::readFile(summary.output);
-        VerifyReport report;
-        if (bytes)
-            report = verifyExport(*plan, *bytes);
-        else
-            report.differences = {"cannot read " + summary.output + " back"};
-        summary.verifySeconds = secondsSince(start);
-        summary.verified = report.ok;
-        summary.verifiedTriangles = report.trianglesFound;
-        if (!report.ok) {
-            for (const std::string &difference : report.differences)
-                std::fprintf(stderr, "quarnel-export: verify: %s\n", difference.c_str());
-            code = fail(kExitIncomplete, summary.output + " does not hold the whole model (see above)");
-        }
-    }
-    if (!options->quiet)
-        std::fputs(summaryText(summary, *scene, *plan, outcome, options->verify).c_str(), stdout);
+    for (const std::string &warning : report->warnings) warn(warning);
+    const int code = exitCodeOf(report->verdict);
+    if (code != kExitSuccess && code != kExitIncomplete) return fail(code, report->error);
+
+    const std::optional<std::uint64_t> placed = target->commit(&error);
+    if (!placed) return fail(kExitOutput, error);
+    report->summary.bytesWritten = *placed;
+    for (const std::string &difference : report->differences)
+        std::fprintf(stderr, "quarnel-export: verify: %s\n", difference.c_str());
+    if (code != kExitSuccess) fail(code, report->error);
+    // The summary goes to stdout, unless the model file itself does.
+    if (!options.quiet)
+        std::fputs(summaryText(report->summary).c_str(), target->toStandardOutput() ? stderr : stdout);
     return code;
 }
 
@@ -122,5 +145,7 @@ int run(const std::vector<std::string> &arguments) {
 }  // namespace quarnel::host
 
 int main(int argc, char **argv) {
+    // A closed standard output is an error to report, not a reason to die.
+    signal(SIGPIPE, SIG_IGN);
     return quarnel::host::run(std::vector<std::string>(argv + 1, argv + argc));
 }

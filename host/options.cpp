@@ -1,88 +1,119 @@
 #include "host/options.h"
 
-namespace quarnel::host {
+#include <CLI/CLI.hpp>
 
-std::optional<Options> parseOptions(const std::vector<std::string> &arguments, std::string *error) {
-    Options options;
-    bool inputGiven = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string &argument = arguments[i];
-        const auto value = [&](const char *what) -> const std::string * {
-            if (i + 1 < arguments.size()) return &arguments[++i];
-            *error = argument + " needs " + what;
-            return nullptr;
-        };
-        if (argument == "-h" || argument == "--help") {
-            options.help = true;
-        } else if (argument == "-o" || argument == "--output") {
-            const std::string *path = value("an output path");
-            if (path == nullptr) return std::nullopt;
-            options.output = *path;
-        } else if (argument == "--module") {
-            const std::string *path = value("the path of a module");
-            if (path == nullptr) return std::nullopt;
-            options.module = *path;
-        } else if (argument == "--layers") {
-            const std::string *name = value("pack, groups or single");
-            if (name == nullptr) return std::nullopt;
-            const std::optional<LayerMode> mode = parseLayerMode(*name);
-            if (!mode) {
-                *error = "unknown --layers mode \"" + *name + "\"; use pack, groups or single";
-                return std::nullopt;
-            }
-            options.layers = *mode;
-        } else if (argument == "--verify") {
-            options.verify = true;
-        } else if (argument == "-q" || argument == "--quiet") {
-            options.quiet = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            *error = "unknown option " + argument;
-            return std::nullopt;
-        } else if (inputGiven) {
-            *error = "more than one input file: " + options.input + " and " + argument;
-            return std::nullopt;
-        } else {
-            options.input = argument;
-            inputGiven = true;
-        }
-    }
-    if (!inputGiven && !options.help) {
-        *error = "no input file given";
-        return std::nullopt;
-    }
-    return options;
+#include "quarnel.h"
+
+namespace quarnel::host {
+namespace {
+
+// A value that starts with '-' is almost always a forgotten value followed
+// by the next option ("-o --verify"); "-" alone means standard output.
+const CLI::Validator kNotAnOption(
+    [](const std::string &value) -> std::string {
+        if (value.size() > 1 && value.front() == '-')
+            return "the value " + value + " looks like an option; write ./" + value +
+                   " for a file of that name";
+        return {};
+    },
+    "", "not an option");
+
+std::string footer() {
+    return "The module takes at most " + std::to_string(QUARNEL_LAYER_COUNT) + " layers of " +
+           std::to_string(QUARNEL_MAX_LAYER_TRIANGLES) + " triangles each and " +
+           std::to_string(QUARNEL_MAX_EXPORT_POSITIONS) +
+           " distinct positions in one export;\n"
+           "whatever lies beyond is left out, said before the export, and the export is incomplete.\n"
+           "\n"
+           "The output is written to a temporary file beside it and put in place only when\n"
+           "the export is sound; an existing output is otherwise left as it was.\n"
+           "\n"
+           "exit codes:\n"
+           "  0  the whole model was exported (and verified, with --verify)\n"
+           "  1  the export is incomplete, or --verify found a difference\n"
+           "  2  the command line is wrong\n"
+           "  3  the input cannot be read\n"
+           "  4  the output cannot be written\n"
+           "  5  the module cannot be loaded, lacks an entry point or misbehaves\n"
+           "  6  the importer did not finish within --timeout\n"
+           "  7  the importer needed more memory than --max-memory\n"
+           "  8  the model has triangles, but none of them could be written\n"
+           "  9  the importer crashed on the file\n";
 }
 
-std::string usageText() {
-    return R"(usage: quarnel-export INPUT [-o OUTPUT.rwx] [options]
+// One place defines every option, so that a feature with options of its
+// own adds them here beside the others.
+void defineOptions(CLI::App &app, Options &options, std::string &layers) {
+    app.add_option("INPUT", options.input,
+                   "the model file: OBJ, STL, PLY, glTF, FBX, 3DS or any other format that Assimp reads")
+        ->required()
+        ->type_name("");
+    app.add_option("-o,--output", options.output,
+                   "the file to write, or - for standard output; by default the input's name with the "
+                   "module's extension, in the current folder")
+        ->type_name("PATH")
+        ->check(kNotAnOption);
+    app.add_option("--module", options.module,
+                   "the export module to load (default: quarnel.so beside this program)")
+        ->type_name("PATH")
+        ->check(kNotAnOption);
+    app.add_option("--layers", layers,
+                   "how meshes are dealt out to the module's layers: pack (meshes in scene order fill layers "
+                   "0, 1, 2 ..., the default), groups (one layer per top-level group) or single (everything "
+                   "in layer 0)")
+        ->type_name("MODE")
+        ->check(CLI::IsMember({"pack", "groups", "single"}));
+    app.add_flag("--verify", options.verify,
+                 "read the written file back and check every triangle and every coordinate of it");
+    app.add_option("--max-memory", options.maxMemory,
+                   "the memory the importer may use, such as 512M or 2G; 0 for no limit (default: "
+                   "half the machine's memory, at most 4G)")
+        ->type_name("SIZE")
+        ->transform(CLI::AsSizeValue(false).description(""));
+    app.add_option("--timeout", options.timeout,
+                   "seconds the import and export may take; 0 for no limit (default: 60)")
+        ->type_name("SECONDS")
+        ->check(CLI::NonNegativeNumber.description(""));
+    app.add_flag("-q,--quiet", options.quiet, "print nothing but warnings and errors");
+    app.add_flag("--version", options.version, "print the version of this tool and of the module, and exit");
+    // A flag given twice is as likely a mistake as an option given twice.
+    for (CLI::Option *option : app.get_options()) option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
 
-Exports a model file (OBJ, STL, PLY, glTF, FBX, 3DS and every other format
-that Assimp reads) to RWX through the quarnel export module, loaded and driven
-as a modelling host does. Each mesh of the model becomes one patch.
+}  // namespace
 
-options:
-  -o, --output PATH   the file to write; by default the input's name with the
-                      module's extension, in the current folder
-  --module PATH       the export module to load (default: quarnel.so beside
-                      this program)
-  --layers MODE       how meshes are dealt out to the module's 8 layers:
-                        pack    meshes in scene order fill layers 0, 1, 2 ...,
-                                each up to the module's capacity (default)
-                        groups  one layer per top-level group of the model
-                        single  everything in layer 0
-  --verify            read the written file back and check that every
-                      triangle of the model is in it
-  -q, --quiet         print nothing but warnings and errors
-  -h, --help          print this text
+CommandLine parseCommandLine(const std::vector<std::string> &arguments, std::uint64_t defaultMaxMemory) {
+    Options options;
+    options.maxMemory = defaultMaxMemory;
+    options.timeout = kDefaultTimeoutSeconds;
+    std::string layers = "pack";
+    CLI::App app(
+        "Exports a model file to RWX through the quarnel export module, loaded and driven as a "
+        "modelling host does. Each mesh of the model becomes one patch.",
+        "quarnel-export");
+    app.footer(footer());
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    defineOptions(app, options, layers);
 
-exit codes:
-  0  the whole model was exported (and verified, with --verify)
-  1  the export is incomplete, or --verify found a difference
-  2  the command line is wrong
-  3  the input cannot be read
-  4  the output cannot be written
-  5  the module cannot be loaded or lacks an entry point
-)";
+    // --version needs no input.
+    for (const std::string &argument : arguments) {
+        if (argument == "--") break;
+        if (argument == "--version") {
+            options.version = true;
+            return {options, kExitSuccess, {}};
+        }
+    }
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp &) {
+        return {std::nullopt, kExitSuccess, app.help()};
+    } catch (const CLI::ParseError &error) {
+        return {std::nullopt, kExitUsage,
+                "quarnel-export: error: " + std::string(error.what()) + " (see quarnel-export --help)\n"};
+    }
+    options.layers = *parseLayerMode(layers);
+    return {options, kExitSuccess, {}};
 }
 
 }  // namespace quarnel::host

@@ -1,6 +1,7 @@
-// The export tool's command line.
+// The export tool's command line, parsed by CLI11.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,15 +12,19 @@ namespace quarnel::host {
 
 struct Options {
     std::string input;
-    std::string output;  // empty: the input's name with the module's extension, in the current folder
+    std::string
+        output;  // empty: the input's name with the module's extension, in the current folder; "-": stdout
     std::string module;  // empty: the quarnel.so beside the program
     LayerMode layers = LayerMode::pack;
     bool verify = false;
     bool quiet = false;
-    bool help = false;
+    bool version = false;
+    std::uint64_t maxMemory = 0;  // bytes; 0: no limit
+    double timeout = 0;           // seconds; 0: no limit
 };
 
-// Exit codes, also listed in the usage text.
+// Exit codes, also listed in the usage text. Each kind of failure has its
+// own; the first six keep the meanings they always had.
 enum ExitCode {
     kExitSuccess = 0,
     kExitIncomplete = 1,  // the module left part of the model out, or --verify found a difference
@@ -27,12 +32,23 @@ enum ExitCode {
     kExitInput = 3,
     kExitOutput = 4,
     kExitModule = 5,
+    kExitTimeout = 6,         // the importer did not finish within --timeout
+    kExitMemory = 7,          // the importer needed more than --max-memory
+    kExitNothingWritten = 8,  // the model has triangles, but none of them could be written
+    kExitCrashed = 9,         // the importer crashed on the file
 };
 
-// Returns nothing, with the reason in *error, for a command line that makes
-// no sense.
-std::optional<Options> parseOptions(const std::vector<std::string> &arguments, std::string *error);
+inline constexpr double kDefaultTimeoutSeconds = 60;
 
-std::string usageText();
+// What the command line asks for: an export with `options`, or nothing
+// more than printing `text` (the help, or an error for stderr) and leaving
+// with `exitCode`.
+struct CommandLine {
+    std::optional<Options> options;
+    int exitCode = kExitSuccess;
+    std::string text;
+};
+
+CommandLine parseCommandLine(const std::vector<std::string> &arguments, std::uint64_t defaultMaxMemory);
 
 }  // namespace quarnel::host

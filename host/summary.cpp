@@ -1,12 +1,11 @@
 #include "host/summary.h"
 
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 
 namespace quarnel::host {
 namespace {
-
-constexpr std::size_t kListedLayers = 8;
 
 void line(std::string &text, const char *format, ...) {
     char buffer[512];
@@ -18,52 +17,63 @@ void line(std::string &text, const char *format, ...) {
     text += '\n';
 }
 
-const char *plural(std::size_t n, const char *one, const char *many) { return n == 1 ? one : many; }
+const char *plural(std::uint64_t n, const char *one, const char *many) { return n == 1 ? one : many; }
+
+// Every field in one order, for writing and reading alike.
+template <typename Fields, typename Visit>
+void visitFields(Fields &s, Visit &&visit) {
+    visit(s.modulePath, s.description, s.extension, s.input, s.output, s.format, s.meshes, s.groups,
+          s.skippedPrimitives, s.layerMode, s.plannedLayers, s.listedLayers, s.patches, s.triangles,
+          s.written, s.degenerate, s.leftOut, s.modelPositions, s.modelPositionsComplete, s.takenPositions,
+          s.positionCapacity, s.bytesWritten, s.readSeconds, s.exportSeconds, s.verifySeconds, s.verifyRan,
+          s.verified, s.verifiedTriangles);
+}
 
 }  // namespace
 
-std::string summaryText(const Summary &summary, const Scene &scene, const LayerPlan &plan,
-                        const ExportOutcome &outcome, bool verifyRan) {
+void Summary::write(WireWriter &out) const {
+    visitFields(*this, [&](const auto &...fields) { (out.put(fields), ...); });
+}
+
+void Summary::read(WireReader &in) {
+    visitFields(*this, [&](auto &...fields) { (in.get(fields), ...); });
+}
+
+std::string summaryText(const Summary &s) {
     std::string text;
-    line(text, "quarnel-export: %s -> %s", summary.input.c_str(), summary.output.c_str());
-    line(text, "module      %s, extension .%s, %s", summary.description.c_str(), summary.extension.c_str(),
-         summary.modulePath.c_str());
-    line(text, "model       %s, %zu %s in %zu %s", scene.format.c_str(), scene.meshes.size(),
-         plural(scene.meshes.size(), "mesh", "meshes"), scene.groups.size(),
-         plural(scene.groups.size(), "group", "groups"));
-    if (scene.skippedPrimitives > 0)
-        line(text, "            %zu points and lines skipped: they have no surface", scene.skippedPrimitives);
-    line(text, "layers      %zu (--layers %s)", plan.layers.size(), layerModeName(plan.mode));
-    std::size_t patches = 0;
-    for (std::size_t number = 0; number < plan.layers.size(); ++number) {
-        const PlannedLayer &layer = plan.layers[number];
-        patches += layer.patches.size();
-        if (number < kListedLayers)
-            line(text, "  layer %zu   %zu %s, %zu %s", number, layer.patches.size(),
-                 plural(layer.patches.size(), "patch", "patches"), layer.triangleCount,
-                 plural(layer.triangleCount, "triangle", "triangles"));
-    }
-    if (plan.layers.size() > kListedLayers)
-        line(text, "  ...       and %zu more", plan.layers.size() - kListedLayers);
-    line(text, "patches     %zu", patches);
+    line(text, "quarnel-export: %s -> %s", s.input.c_str(), s.output.c_str());
+    line(text, "module      %s, extension .%s, %s", s.description.c_str(), s.extension.c_str(),
+         s.modulePath.c_str());
+    line(text, "model       %s, %" PRIu64 " %s in %" PRIu64 " %s", s.format.c_str(), s.meshes,
+         plural(s.meshes, "mesh", "meshes"), s.groups, plural(s.groups, "group", "groups"));
+    if (s.skippedPrimitives > 0)
+        line(text, "            %" PRIu64 " points and lines skipped: they have no surface",
+             s.skippedPrimitives);
+    line(text, "layers      %" PRIu64 " (--layers %s)", s.plannedLayers, s.layerMode.c_str());
+    for (std::size_t number = 0; number < s.listedLayers.size(); ++number)
+        line(text, "  layer %zu   %s", number, s.listedLayers[number].c_str());
+    if (s.plannedLayers > s.listedLayers.size())
+        line(text, "  ...       and %" PRIu64 " more", s.plannedLayers - s.listedLayers.size());
+    line(text, "patches     %" PRIu64, s.patches);
     line(text,
-         "triangles   %zu in the model, %zu written in both windings, %zu degenerate (no surface), %zu left "
-         "out",
-         outcome.total(&LayerOutcome::triangles), outcome.total(&LayerOutcome::written),
-         outcome.total(&LayerOutcome::degenerate), outcome.dropped());
-    line(text, "positions   %zu distinct (the module takes %zu)", outcome.distinctPositions,
-         outcome.positionCapacity);
-    line(text, "written     %ju bytes", summary.bytesWritten);
-    const double total = summary.readSeconds + summary.exportSeconds + summary.verifySeconds;
-    if (verifyRan)
-        line(text, "time        %.3f s (reading %.3f s, export %.3f s, verify %.3f s)", total,
-             summary.readSeconds, summary.exportSeconds, summary.verifySeconds);
+         "triangles   %" PRIu64 " in the model, %" PRIu64 " written in both windings, %" PRIu64
+         " degenerate (no surface), %" PRIu64 " left out",
+         s.triangles, s.written, s.degenerate, s.leftOut);
+    line(text,
+         "positions   %s%" PRIu64 " distinct in the model, %" PRIu64
+         " in the triangles the module takes (it holds %" PRIu64 ")",
+         s.modelPositionsComplete ? "" : "at least ", s.modelPositions, s.takenPositions, s.positionCapacity);
+    line(text, "written     %" PRIu64 " bytes", s.bytesWritten);
+    const double total = s.readSeconds + s.exportSeconds + s.verifySeconds;
+    if (s.verifyRan)
+        line(text, "time        %.3f s (reading %.3f s, export %.3f s, verify %.3f s)", total, s.readSeconds,
+             s.exportSeconds, s.verifySeconds);
     else
-        line(text, "time        %.3f s (reading %.3f s, export %.3f s)", total, summary.readSeconds,
-             summary.exportSeconds);
-    if (verifyRan)
-        line(text, "verified    %s: %zu triangles found in both windings over the same positions",
-             summary.verified ? "ok" : "FAILED", summary.verifiedTriangles);
+        line(text, "time        %.3f s (reading %.3f s, export %.3f s)", total, s.readSeconds,
+             s.exportSeconds);
+    if (s.verifyRan)
+        line(text, "verified    %s: %" PRIu64 " triangles found in both windings over the same positions",
+             s.verified ? "ok" : "FAILED", s.verifiedTriangles);
     return text;
 }
 

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "host/export_driver.h"
+#include "host/handover.h"
 #include "host/module_loader.h"
 #include "reader/rwx_reader.h"
 #include "tests/host/made_up_models.h"
@@ -32,7 +33,7 @@ struct ForecastCase {
     const char *name;
     Capacities capacities;
     std::vector<std::vector<TriangleCorners>> layers;
-    std::size_t LayerOutcome::*field;
+    std::size_t (*measure)(const ExportOutcome &);
     std::size_t count;
     const char *warning;  // a phrase of a warning expected, or nothing for none
 };
@@ -46,21 +47,31 @@ TEST(CapacityCheck, ForecastsEachKindOfLoss) {
         {"a sound model loses nothing",
          roomy,
          {{triangleAt(0), triangleAt(5)}},
-         &LayerOutcome::written,
+         [](const ExportOutcome &o) { return o.total(&LayerOutcome::written); },
          2,
          nullptr},
-        {"plus and minus zero are one position", roomy, {{flat}}, &LayerOutcome::degenerate, 1, nullptr},
+        {"plus and minus zero are one position",
+         roomy,
+         {{flat}},
+         [](const ExportOutcome &o) { return o.total(&LayerOutcome::degenerate); },
+         1,
+         nullptr},
         {"not a number",
          roomy,
          {{notANumber, triangleAt(0)}},
-         &LayerOutcome::nonFinite,
+         [](const ExportOutcome &o) { return o.total(&LayerOutcome::nonFinite); },
          1,
          "not a finite number"},
-        {"infinity", roomy, {{infinite}}, &LayerOutcome::nonFinite, 1, "not a finite number"},
+        {"infinity",
+         roomy,
+         {{infinite}},
+         [](const ExportOutcome &o) { return o.total(&LayerOutcome::nonFinite); },
+         1,
+         "not a finite number"},
         {"a full layer",
          {2, 100, 8},
          {{triangleAt(0), triangleAt(5), triangleAt(9)}},
-         &LayerOutcome::overLayer,
+         [](const ExportOutcome &o) { return o.total(&LayerOutcome::overLayer); },
          1,
          "more than the module takes in one layer"},
         // The module stops collecting at a full layer, bad triangles or not;
@@ -68,26 +79,35 @@ TEST(CapacityCheck, ForecastsEachKindOfLoss) {
         {"past a full layer",
          {2, 100, 8},
          {{notANumber, triangleAt(0), triangleAt(5), notANumber}},
-         &LayerOutcome::overLayer,
+         [](const ExportOutcome &o) { return o.total(&LayerOutcome::overLayer); },
          1,
          "more than the module takes in one layer"},
         {"a full vertex table",
          {100, 4, 8},
          {{triangleAt(0)}, {triangleAt(0), triangleAt(5)}},
-         &LayerOutcome::overPositions,
+         [](const ExportOutcome &o) { return o.total(&LayerOutcome::overPositions); },
          1,
          "distinct positions"},
         {"layers past the last",
          {100, 100, 1},
          {{triangleAt(0)}, {triangleAt(5), triangleAt(6)}},
-         &LayerOutcome::outsideLayers,
+         [](const ExportOutcome &o) { return o.outsideTriangles; },
          2,
          "needs 2 layers"},
+        // The module reports the export incomplete though no triangle is
+        // lost, so the tool must not blame the write.
+        {"positions past a full table from degenerate triangles only",
+         {100, 4, 8},
+         {{triangleAt(0)}, {{{{7, 7, 7}, {7, 7, 7}, {8, 8, 8}}}}},
+         [](const ExportOutcome &o) { return o.dropped(); },
+         0,
+         "only degenerate triangles reach the positions beyond"},
     };
     for (const ForecastCase &c : cases) {
         Scene scene;
-        const ExportOutcome outcome = predictExport(planOf(scene, c.layers), c.capacities);
-        EXPECT_EQ(outcome.total(c.field), c.count) << c.name;
+        const ExportOutcome outcome =
+            predictExport(handOver(planOf(scene, c.layers), c.capacities), c.capacities);
+        EXPECT_EQ(c.measure(outcome), c.count) << c.name;
         const std::vector<std::string> warnings = outcome.warnings();
         if (c.warning == nullptr) {
             EXPECT_TRUE(warnings.empty()) << c.name << ": " << warnings.front();
@@ -101,11 +121,17 @@ TEST(CapacityCheck, ForecastsEachKindOfLoss) {
 
 TEST(CapacityCheck, CountsDistinctPositionsAsTheModuleWelds) {
     Scene scene;
-    const ExportOutcome outcome = predictExport(
-        planOf(scene, {{triangleAt(0), triangleAt(1)}, {{{{-0.0f, 0, 0}, {2, 0, 0}, {3, 3, 3}}}}}),
-        moduleCapacities());
+    const LayerPlan plan =
+        planOf(scene, {{triangleAt(0), triangleAt(1)}, {{{{-0.0f, 0, 0}, {2, 0, 0}, {3, 3, 3}}}}});
+    const ExportOutcome outcome = predictExport(handOver(plan, moduleCapacities()), moduleCapacities());
     // (0,0,0) (1,0,0) (0,1,0) (2,0,0) (1,1,0), then (3,3,3); -0 is 0.
-    EXPECT_EQ(outcome.distinctPositions, 6u);
+    EXPECT_EQ(outcome.takenPositions, 6u);
+    const PositionCount whole = countModelPositions(scene, 100);
+    EXPECT_EQ(whole.count, 6u);
+    EXPECT_TRUE(whole.complete);
+    const PositionCount stopped = countModelPositions(scene, 4);
+    EXPECT_EQ(stopped.count, 4u);
+    EXPECT_FALSE(stopped.complete);
 }
 
 // Generated models, some past a layer's or an export's capacity, some with
@@ -134,9 +160,10 @@ TEST(CapacityCheck, AgreesWithTheModuleOnGeneratedModels) {
         }
         Scene scene;
         const LayerPlan plan = planOf(scene, layers);
-        const ExportOutcome outcome = predictExport(plan, capacities);
-        const ExportResult result = runExport(module->descriptor(), plan, path);
-        EXPECT_EQ(result, outcome.dropped() == 0 ? ExportResult::complete : ExportResult::incomplete)
+        const Handover handover = handOver(plan, capacities);
+        const ExportOutcome outcome = predictExport(handover, capacities);
+        const ExportResult result = runExport(module->descriptor(), handover, path);
+        EXPECT_EQ(result, outcome.positionsOverflow() ? ExportResult::incomplete : ExportResult::complete)
             << "round " << round;
 
         const auto written = reader::parseModel(reader::readFile(path).value_or(""), &error);

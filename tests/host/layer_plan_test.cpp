@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 namespace quarnel::host {
@@ -17,9 +18,11 @@ Scene sceneOf(const std::vector<std::size_t> &triangleCounts,
               const std::vector<std::size_t> &groupOfMesh = {}) {
     Scene scene;
     for (std::size_t i = 0; i < triangleCounts.size(); ++i) {
+        auto geometry = std::make_shared<MeshGeometry>();
+        geometry->vertices = {0, 0, 0};
+        geometry->triangles.assign(3 * triangleCounts[i], 0);
         Mesh mesh;
-        mesh.vertices = {0, 0, 0};
-        mesh.triangles.assign(3 * triangleCounts[i], 0);
+        mesh.geometry = std::move(geometry);
         mesh.group = groupOfMesh.empty() ? 0 : groupOfMesh[i];
         scene.meshes.push_back(std::move(mesh));
     }

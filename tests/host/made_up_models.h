@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "host/layer_plan.h"
@@ -14,13 +15,15 @@ using TriangleCorners = std::array<Corner, 3>;
 
 // A mesh with three vertices of its own per triangle.
 inline Mesh meshOf(const std::vector<TriangleCorners> &triangles) {
-    Mesh mesh;
+    auto geometry = std::make_shared<MeshGeometry>();
     for (const TriangleCorners &triangle : triangles) {
         for (const Corner &corner : triangle) {
-            mesh.triangles.push_back(static_cast<std::int32_t>(mesh.vertices.size() / 3));
-            mesh.vertices.insert(mesh.vertices.end(), corner.begin(), corner.end());
+            geometry->triangles.push_back(static_cast<std::int32_t>(geometry->vertices.size() / 3));
+            geometry->vertices.insert(geometry->vertices.end(), corner.begin(), corner.end());
         }
     }
+    Mesh mesh;
+    mesh.geometry = std::move(geometry);
     return mesh;
 }
 

@@ -1,0 +1,87 @@
+// Work run in worker processes under limits: each way a worker can end
+// comes back as what it was, and workers run side by side.
+#include "host/isolated_run.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace quarnel::host {
+namespace {
+
+TEST(IsolatedRun, BringsBackWhatTheWorkReturns) {
+    const IsolatedRun run = runIsolated({64u << 20, 10}, [] { return std::string(200000, 'x') + "end"; });
+    EXPECT_EQ(run.end, RunEnd::finished) << run.how;
+    EXPECT_EQ(run.bytes, std::string(200000, 'x') + "end");
+}
+
+TEST(IsolatedRun, KillsWorkThatOutlivesItsTimeLimit) {
+    const IsolatedRun run = runIsolated({0, 0.3}, [] {
+        for (;;) pause();
+        return std::string();
+    });
+    EXPECT_EQ(run.end, RunEnd::timedOut);
+    EXPECT_GE(run.seconds, 0.3);
+}
+
+TEST(IsolatedRun, StopsWorkAtItsMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's operator new ends the process on a failed allocation";
+#endif
+    // Valgrind preloads its own operator new, which cannot throw either.
+    if (const char *preload = std::getenv("LD_PRELOAD");
+        preload != nullptr && std::strstr(preload, "vgpreload"))
+        GTEST_SKIP() << "valgrind's operator new ends the process on a failed allocation";
+    const IsolatedRun run = runIsolated({64u << 20, 10}, [] {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (int i = 0; i < 1000; ++i) blocks.emplace_back(new char[1 << 20]());
+        return std::string("never");
+    });
+    EXPECT_EQ(run.end, RunEnd::outOfMemory);
+    EXPECT_EQ(run.bytes, "");
+}
+
+TEST(IsolatedRun, TellsACrashApartFromTheRest) {
+    const IsolatedRun run = runIsolated({0, 10}, [] {
+        std::abort();
+        return std::string("never");
+    });
+    EXPECT_EQ(run.end, RunEnd::crashed);
+    EXPECT_NE(run.how.find("killed by signal 6"), std::string::npos) << run.how;
+}
+
+TEST(IsolatedRun, RunsWorkersSideBySide) {
+    // Each worker waits a little, so that both are in flight together.
+    std::vector<std::unique_ptr<IsolatedWorker>> workers;
+    for (const char *name : {"first", "second"})
+        workers.push_back(std::make_unique<IsolatedWorker>(Limits{0, 10}, [name] {
+            usleep(100000);
+            return std::string(name);
+        }));
+    std::vector<pollfd> ready;
+    std::vector<IsolatedWorker *> polled;
+    for (;;) {
+        ready.clear();
+        polled.clear();
+        for (const auto &worker : workers) {
+            if (worker->descriptor() < 0) continue;
+            ready.push_back({worker->descriptor(), POLLIN, 0});
+            polled.push_back(worker.get());
+        }
+        if (ready.empty()) break;
+        ASSERT_GT(poll(ready.data(), ready.size(), 5000), 0);
+        for (std::size_t i = 0; i < ready.size(); ++i)
+            if (ready[i].revents != 0) polled[i]->collect();
+    }
+    EXPECT_EQ(workers[0]->finish().bytes, "first");
+    EXPECT_EQ(workers[1]->finish().bytes, "second");
+}
+
+}  // namespace
+}  // namespace quarnel::host

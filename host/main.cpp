@@ -4,6 +4,7 @@
 // limit; the output is put in place only when the export is sound.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "host/module_loader.h"
 #include "host/options.h"
 #include "host/output_target.h"
+#include "host/preview_step.h"
 #include "host/scene_import.h"
 
 #ifndef QUARNEL_VERSION
@@ -59,6 +61,16 @@ int printVersion(const Options &options) {
     return kExitSuccess;
 }
 
+// Whether two paths name one existing file, however spelled.
+bool sameFile(const std::string &a, const std::string &b) {
+    std::error_code failed;
+    if (std::filesystem::equivalent(a, b, failed)) return true;
+    std::error_code failedA, failedB;
+    const std::filesystem::path canonicalA = std::filesystem::weakly_canonical(a, failedA);
+    const std::filesystem::path canonicalB = std::filesystem::weakly_canonical(b, failedB);
+    return !failedA && !failedB && canonicalA == canonicalB;
+}
+
 int exitCodeOf(JobVerdict verdict) {
     switch (verdict) {
     case JobVerdict::complete:
@@ -96,6 +108,12 @@ int run(const std::vector<std::string> &arguments) {
         return fail(kExitInput, "cannot read " + options.input + ": " + *fault);
     const std::string output =
         options.output.empty() ? defaultOutput(options.input, module->extension()) : options.output;
+    std::optional<PreviewRequest> preview;
+    if (!planPreview(options, output, &preview, &error)) return fail(kExitUsage, error);
+    if (preview && sameFile(preview->picture, output))
+        return fail(kExitUsage, "the preview " + preview->picture + " would overwrite the output");
+    if (preview && sameFile(preview->picture, options.input))
+        return fail(kExitUsage, "the preview " + preview->picture + " would overwrite the input");
     std::optional<OutputTarget> target = OutputTarget::prepare(output, options.input, &error);
     if (!target) return fail(kExitOutput, error);
 
@@ -126,8 +144,19 @@ int run(const std::vector<std::string> &arguments) {
     if (!report) return fail(kExitCrashed, "the worker sent back a damaged report; nothing was written");
 
     for (const std::string &warning : report->warnings) warn(warning);
-    const int code = exitCodeOf(report->verdict);
+    int code = exitCodeOf(report->verdict);
     if (code != kExitSuccess && code != kExitIncomplete) return fail(code, report->error);
+
+    // Drawn from the finished file before it is put in place, so that a
+    // model sent to standard output has its picture too.
+    std::optional<std::string> previewFault;
+    if (preview) {
+        const auto start = std::chrono::steady_clock::now();
+        previewFault = writePreview(target->temporaryPath(), request.shownOutput, *preview);
+        report->summary.pictureSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!previewFault) report->summary.picture = preview->picture;
+    }
 
     const std::optional<std::uint64_t> placed = target->commit(&error);
     if (!placed) return fail(kExitOutput, error);
@@ -135,6 +164,10 @@ int run(const std::vector<std::string> &arguments) {
     for (const std::string &difference : report->differences)
         std::fprintf(stderr, "quarnel-export: verify: %s\n", difference.c_str());
     if (code != kExitSuccess) fail(code, report->error);
+    if (previewFault) {
+        fail(kExitPreview, "the model file is written, but its preview could not be made: " + *previewFault);
+        if (code == kExitSuccess) code = kExitPreview;
+    }
     // The summary goes to stdout, unless the model file itself does.
     if (!options.quiet)
         std::fputs(summaryText(report->summary).c_str(), target->toStandardOutput() ? stderr : stdout);

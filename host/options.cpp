@@ -1,6 +1,7 @@
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 
 #include "quarnel.h"
 
@@ -17,6 +18,18 @@ const CLI::Validator kNotAnOption(
         return {};
     },
     "", "not an option");
+
+// --preview takes an optional value, so a model file after it would be taken
+// for the picture's name; asking for a PNG name catches that.
+const CLI::Validator kPngName(
+    [](const std::string &value) -> std::string {
+        const std::size_t dot = value.rfind('.');
+        std::string extension = dot == std::string::npos ? std::string() : value.substr(dot);
+        for (char &c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == ".png") return {};
+        return "the picture " + value + " is a PNG file: its name must end in .png";
+    },
+    "", "a PNG name");
 
 std::string footer() {
     return "The module takes at most " + std::to_string(QUARNEL_LAYER_COUNT) + " layers of " +
@@ -38,12 +51,13 @@ std::string footer() {
            "  6  the importer did not finish within --timeout\n"
            "  7  the importer needed more memory than --max-memory\n"
            "  8  the model has triangles, but none of them could be written\n"
-           "  9  the importer crashed on the file\n";
+           "  9  the importer crashed on the file\n"
+           " 10  the model file was written, but its --preview picture could not be made\n";
 }
 
 // One place defines every option, so that a feature with options of its
 // own adds them here beside the others.
-void defineOptions(CLI::App &app, Options &options, std::string &layers) {
+void defineOptions(CLI::App &app, Options &options, std::string &layers, std::string &preview) {
     app.add_option("INPUT", options.input,
                    "the model file: OBJ, STL, PLY, glTF, FBX, 3DS or any other format that Assimp reads")
         ->required()
@@ -74,6 +88,15 @@ void defineOptions(CLI::App &app, Options &options, std::string &layers) {
                    "seconds the import and export may take; 0 for no limit (default: 60)")
         ->type_name("SECONDS")
         ->check(CLI::NonNegativeNumber.description(""));
+    app.add_option("--preview", preview,
+                   "also draw what the written file holds into a PNG picture: FILE.png, or by default the "
+                   "output's name with .png")
+        ->expected(0, 1)
+        ->type_name("[FILE.png]")
+        ->check(kNotAnOption & kPngName);
+    app.add_option("--preview-size", options.previewSize, "the picture's size (default: 800x600)")
+        ->type_name("WxH")
+        ->check(kNotAnOption);
     app.add_flag("-q,--quiet", options.quiet, "print nothing but warnings and errors");
     app.add_flag("--version", options.version, "print the version of this tool and of the module, and exit");
     // A flag given twice is as likely a mistake as an option given twice.
@@ -87,13 +110,14 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments, std::uin
     options.maxMemory = defaultMaxMemory;
     options.timeout = kDefaultTimeoutSeconds;
     std::string layers = "pack";
+    std::string preview;
     CLI::App app(
         "Exports a model file to RWX through the quarnel export module, loaded and driven as a "
         "modelling host does. Each mesh of the model becomes one patch.",
         "quarnel-export");
     app.footer(footer());
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-    defineOptions(app, options, layers);
+    defineOptions(app, options, layers, preview);
 
     // --version needs no input.
     for (const std::string &argument : arguments) {
@@ -113,6 +137,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments, std::uin
                 "quarnel-export: error: " + std::string(error.what()) + " (see quarnel-export --help)\n"};
     }
     options.layers = *parseLayerMode(layers);
+    if (app.count("--preview") > 0) options.preview = preview;
     return {options, kExitSuccess, {}};
 }
 

@@ -21,6 +21,9 @@ struct Options {
     bool version = false;
     std::uint64_t maxMemory = 0;  // bytes; 0: no limit
     double timeout = 0;           // seconds; 0: no limit
+    // --preview: the picture's path; empty for the output's name with .png.
+    std::optional<std::string> preview;
+    std::string previewSize = "800x600";
 };
 
 // Exit codes, also listed in the usage text. Each kind of failure has its
@@ -36,6 +39,7 @@ enum ExitCode {
     kExitMemory = 7,          // the importer needed more than --max-memory
     kExitNothingWritten = 8,  // the model has triangles, but none of them could be written
     kExitCrashed = 9,         // the importer crashed on the file
+    kExitPreview = 10,        // the model file is written, but its picture could not be made
 };
 
 inline constexpr double kDefaultTimeoutSeconds = 60;

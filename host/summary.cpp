@@ -74,6 +74,7 @@ std::string summaryText(const Summary &s) {
     if (s.verifyRan)
         line(text, "verified    %s: %" PRIu64 " triangles found in both windings over the same positions",
              s.verified ? "ok" : "FAILED", s.verifiedTriangles);
+    if (!s.picture.empty()) line(text, "preview     %s (%.3f s)", s.picture.c_str(), s.pictureSeconds);
     return text;
 }
 

@@ -40,6 +40,10 @@ struct Summary {
     bool verifyRan = false;
     bool verified = false;
     std::uint64_t verifiedTriangles = 0;
+    // Filled by the tool itself, not sent by the worker: the --preview
+    // picture, when one was made.
+    std::string picture;
+    double pictureSeconds = 0;
 
     void write(WireWriter &out) const;
     void read(WireReader &in);

@@ -228,6 +228,63 @@ void writeStrip(const std::string &path, int quads) {
     }
 }
 
+// A PNG's size, read from its header chunk: the eight-byte signature, then
+// the IHDR chunk's length and type, then width and height, big-endian.
+std::pair<std::uint32_t, std::uint32_t> pictureSize(const std::string &path) {
+    const std::string bytes = readBytes(path);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    const auto bigEndian = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {bigEndian(16), bigEndian(20)};
+}
+
+TEST_F(ExportTool, DrawsAPictureOfTheWrittenFile) {
+    const ToolRun beside = run(quoted(model("OBJ/box.obj")) + " -o out.rwx --preview");
+    EXPECT_EQ(beside.exitCode, 0) << beside.output;
+    EXPECT_CONTAINS(beside.output, "preview     out.png");
+    EXPECT_EQ(pictureSize(file("out.png")), std::make_pair(800u, 600u));
+    EXPECT_EQ(readBytes(file("out.rwx")), readBytes(fixture("box-obj.rwx")));
+
+    const ToolRun piped =
+        run(quoted(model("OBJ/box.obj")) + " -o - --preview=piped.png --preview-size 320x200", "", false);
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.output, readBytes(fixture("box-obj.rwx")));
+    EXPECT_EQ(pictureSize(file("piped.png")), std::make_pair(320u, 200u));
+    EXPECT_EQ(temporaryFiles(), 0u);
+}
+
+TEST_F(ExportTool, RefusesAPreviewItCannotMakeBeforeExporting) {
+    const struct {
+        const char *options, *message;
+    } cases[] = {
+        {"-o - --preview", "--preview needs a file name when the model goes to standard output"},
+        {"-o out.rwx --preview --preview-size 10x10", "--preview-size:"},
+        {"-o out.rwx --preview-size 800 --preview", "--preview-size:"},
+        {"-o out.png --preview out.png", "the preview out.png would overwrite the output"},
+        {"-o out.rwx --preview picture.jpg", "must end in .png"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun result = run(quoted(model("OBJ/box.obj")) + " " + c.options);
+        EXPECT_EQ(result.exitCode, 2) << c.options << "\n" << result.output;
+        EXPECT_CONTAINS(result.output, c.message);
+        EXPECT_FALSE(std::filesystem::exists(file("out.rwx"))) << c.options;
+        EXPECT_FALSE(std::filesystem::exists(file("out.png"))) << c.options;
+    }
+}
+
+TEST_F(ExportTool, KeepsTheModelFileWhenThePictureCannotBeWritten) {
+    const ToolRun result = run(quoted(model("OBJ/box.obj")) + " -o out.rwx --preview=missing/out.png");
+    EXPECT_EQ(result.exitCode, 10) << result.output;
+    EXPECT_CONTAINS(result.output, "the model file is written, but its preview could not be made");
+    EXPECT_EQ(readBytes(file("out.rwx")), readBytes(fixture("box-obj.rwx")));
+    EXPECT_EQ(temporaryFiles(), 0u);
+}
+
 TEST_F(ExportTool, PackKeepsWholeWhatSingleWouldLose) {
     writeStrip(file("strip.obj"), 3500);  // 7000 triangles in one mesh
     const ToolRun packed = run("strip.obj -o packed.rwx --verify");

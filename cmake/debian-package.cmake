@@ -23,6 +23,12 @@ every other format Assimp reads) into RWX through the same module.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The tool's --preview loads Mesa's EGL and OpenGL ES when a picture is asked
+# for, and draws its caption in DejaVu Sans: nothing that dpkg-shlibdeps can
+# see, and nothing an export needs.
+if(TARGET quarnel_preview)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libegl1, libgles2, libegl-mesa0, libgl1-mesa-dri, fonts-dejavu-core")
+endif()
 set(CPACK_STRIP_FILES ON)
 # Installed to /usr under DESTDIR, so that the .pc file is written for /usr
 # rather than for the staging folder.

@@ -29,13 +29,11 @@ void measure(const char *phase, std::size_t units, const char *unit, Work work) 
 }
 
 void measureWeld(const char *phase, const Corners &corners) {
-    geometry::resetStores();
-    geometry::resetWeldIndex();
-    std::int32_t sum = 0;
-    measure(phase, corners.size(), "corner", [&] {
-        for (const Position &corner : corners) sum += geometry::weldPosition(corner);
-    });
-    if (sum == 0) std::printf("(no corner welded)\n");
+    geometry::emptyWeldedTable();
+    std::vector<std::int32_t> numbers(geometry::kMaxLayerCorners);
+    bool welded = true;
+    measure(phase, corners.size(), "corner", [&] { welded = weldInLayers(corners, numbers); });
+    if (!welded) std::printf("(a corner found the table full)\n");
 }
 
 // The baselines, counted the same way.
@@ -67,6 +65,10 @@ void measureFormats(const char *range, const std::vector<double> &values, bool w
     const std::string name = std::string("format_") + range;
     measureFormat(name.c_str(), values,
                   [](double value, char *text) { return rwx::formatFixed4(value, text); });
+    // The vertex lines' conversion, which takes the float itself.
+    measureFormat((name + "_float").c_str(), values, [](double value, char *text) {
+        return rwx::formatFloatFixed4(static_cast<float>(value), text);
+    });
     if (!withBaselines) return;
     measureFormat((name + "_snprintf").c_str(), values, [](double value, char *text) {
         return static_cast<std::size_t>(std::snprintf(text, 512, "%.4f", value));

@@ -2,8 +2,12 @@
 // callgrind every phase is counted on its own: the counters are zeroed just
 // before it and dumped, under the phase's name, just after it, so that the
 // set-up around it is never counted. The driver prints each phase's name and
-// how many units of work it did, for the script to divide by.
+// how many units of work it did, for the script to divide by. Built with
+// QUARNEL_NO_BASELINES (the 32-bit build, which has no 32-bit
+// meshoptimizer), it counts the module's work only.
+#ifndef QUARNEL_NO_BASELINES
 #include <meshoptimizer.h>
+#endif
 #include <valgrind/callgrind.h>
 
 #include <charconv>
@@ -36,6 +40,7 @@ void measureWeld(const char *phase, const Corners &corners) {
     if (!welded) std::printf("(a corner found the table full)\n");
 }
 
+#ifndef QUARNEL_NO_BASELINES
 // The baselines, counted the same way.
 void measureBaselineWelds(const char *shape, const Corners &corners, bool withLinearScan) {
     std::vector<unsigned int> remap(corners.size());
@@ -50,6 +55,9 @@ void measureBaselineWelds(const char *shape, const Corners &corners, bool withLi
     const std::string linear = std::string(shape) + "_linear_scan";
     measure(linear.c_str(), corners.size(), "corner", [&] { weld.weldAll(corners, numbers); });
 }
+#else
+void measureBaselineWelds(const char *, const Corners &, bool) {}
+#endif
 
 template <typename Format>
 void measureFormat(const char *phase, const std::vector<double> &values, Format format) {

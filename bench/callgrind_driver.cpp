@@ -2,8 +2,12 @@
 // callgrind every phase is counted on its own: the counters are zeroed just
 // before it and dumped, under the phase's name, just after it, so that the
 // set-up around it is never counted. The driver prints each phase's name and
-// how many units of work it did, for the script to divide by.
+// how many units of work it did, for the script to divide by. Built with
+// QUARNEL_NO_BASELINES (the 32-bit build, which has no 32-bit
+// meshoptimizer), it counts the module's work only.
+#ifndef QUARNEL_NO_BASELINES
 #include <meshoptimizer.h>
+#endif
 #include <valgrind/callgrind.h>
 
 #include <charconv>
@@ -29,15 +33,14 @@ void measure(const char *phase, std::size_t units, const char *unit, Work work) 
 }
 
 void measureWeld(const char *phase, const Corners &corners) {
-    geometry::resetStores();
-    geometry::resetWeldIndex();
-    std::int32_t sum = 0;
-    measure(phase, corners.size(), "corner", [&] {
-        for (const Position &corner : corners) sum += geometry::weldPosition(corner);
-    });
-    if (sum == 0) std::printf("(no corner welded)\n");
+    geometry::emptyWeldedTable();
+    std::vector<std::int32_t> numbers(geometry::kMaxLayerCorners);
+    bool welded = true;
+    measure(phase, corners.size(), "corner", [&] { welded = weldInLayers(corners, numbers); });
+    if (!welded) std::printf("(a corner found the table full)\n");
 }
 
+#ifndef QUARNEL_NO_BASELINES
 // The baselines, counted the same way.
 void measureBaselineWelds(const char *shape, const Corners &corners, bool withLinearScan) {
     std::vector<unsigned int> remap(corners.size());
@@ -52,6 +55,9 @@ void measureBaselineWelds(const char *shape, const Corners &corners, bool withLi
     const std::string linear = std::string(shape) + "_linear_scan";
     measure(linear.c_str(), corners.size(), "corner", [&] { weld.weldAll(corners, numbers); });
 }
+#else
+void measureBaselineWelds(const char *, const Corners &, bool) {}
+#endif
 
 template <typename Format>
 void measureFormat(const char *phase, const std::vector<double> &values, Format format) {
@@ -67,6 +73,10 @@ void measureFormats(const char *range, const std::vector<double> &values, bool w
     const std::string name = std::string("format_") + range;
     measureFormat(name.c_str(), values,
                   [](double value, char *text) { return rwx::formatFixed4(value, text); });
+    // The vertex lines' conversion, which takes the float itself.
+    measureFormat((name + "_float").c_str(), values, [](double value, char *text) {
+        return rwx::formatFloatFixed4(static_cast<float>(value), text);
+    });
     if (!withBaselines) return;
     measureFormat((name + "_snprintf").c_str(), values, [](double value, char *text) {
         return static_cast<std::size_t>(std::snprintf(text, 512, "%.4f", value));

@@ -48,11 +48,12 @@ void straightforwardExport(benchmark::State &state) {
     exportWith(state, straightforwardApi(), "straightforward.rwx");
 }
 
-// The same bytes as the module's worst-case file, written in one go.
+// The same bytes as the module's file of the same model, written in one go:
+// what any exporter of this file must pay at least.
 void rawFloor(benchmark::State &state) {
     const std::string path = scratchFolder() + "/floor.rwx";
-    if (runExport(moduleApi(), model(kCapacityTriangles, kLayerCount), path.c_str()) !=
-        QUARNEL_EXPORT_COMPLETE) {
+    if (runExport(moduleApi(), model(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))),
+                  path.c_str()) != QUARNEL_EXPORT_COMPLETE) {
         state.SkipWithError("the export failed");
         return;
     }
@@ -94,7 +95,11 @@ BENCHMARK(straightforwardExport)
     ->Apply(reportMinimum)
     ->Args({kCapacityTriangles, kLayerCount})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(rawFloor)->Name("export/worst_case/raw_floor")->Apply(reportMinimum)->Unit(benchmark::kMillisecond);
+BENCHMARK(rawFloor)
+    ->Name("export/worst_case/raw_floor")
+    ->Apply(reportMinimum)
+    ->Args({kCapacityTriangles, kLayerCount})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(moduleExportWithoutFile)
     ->Name("export/worst_case/module_without_file")
     ->Apply(reportMinimum)
@@ -112,6 +117,7 @@ void scalingArguments(benchmark::internal::Benchmark *benchmark) {
 }
 
 BENCHMARK(moduleExport)->Name("scaling/module")->Apply(scalingArguments);
+BENCHMARK(rawFloor)->Name("scaling/raw_floor")->Apply(scalingArguments);
 BENCHMARK(straightforwardExport)->Name("scaling/straightforward")->Apply(scalingArguments);
 
 }  // namespace

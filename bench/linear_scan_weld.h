@@ -13,7 +13,7 @@ namespace quarnel::bench {
 
 class LinearScanWeld {
   public:
-    LinearScanWeld() : table_(geometry::kStoreSlots, kEmpty) {}
+    LinearScanWeld() : table_(kSlots, kEmpty) {}
 
     void weldLayer(const Position *corners, std::size_t count, std::int32_t *numbers) {
         for (std::size_t i = 0; i < count; ++i) {
@@ -38,8 +38,10 @@ class LinearScanWeld {
     }
 
   private:
-    static constexpr Position kEmpty{geometry::kEmptySlotMarker, geometry::kEmptySlotMarker,
-                                     geometry::kEmptySlotMarker};
+    // A table of 20000 slots whose end is its first empty slot, marked by an
+    // x no corner of the workloads has.
+    static constexpr std::size_t kSlots = 20000;
+    static constexpr Position kEmpty{-999.999f, -999.999f, -999.999f};
 
     std::size_t scan(const Position &p) const {
         std::size_t slot = 0;

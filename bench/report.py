@@ -66,7 +66,7 @@ def worst_case(runs):
     if straightforward:
         ratio = seconds(straightforward) / seconds(module)
         print(f"  straightforward exporter {seconds(straightforward) * 1e3:.1f} ms: module is {ratio:.0f}x faster")
-    floor = runs.get("export/worst_case/raw_floor")
+    floor = runs.get("export/worst_case/raw_floor/6666/8")
     if floor:
         ratio = seconds(module) / seconds(floor)
         print(f"  raw floor (fopen, fwrite, fclose) {seconds(floor) * 1e3:.2f} ms: module takes {ratio:.2f}x the floor")
@@ -79,23 +79,31 @@ def scaling_table(runs):
     points = {}
     for name, run in runs.items():
         if name.startswith("scaling/module/"):
+            floor = runs.get(name.replace("scaling/module/", "scaling/raw_floor/"))
             other = runs.get(name.replace("scaling/module/", "scaling/straightforward/"))
             fields = dict(part.split(":") for part in name.split("/")[2:])
-            points[(int(fields["triangles"]), int(fields["layers"]))] = (run, other)
+            points[(int(fields["triangles"]), int(fields["layers"]))] = (run, floor, other)
     sweeps = (
-        ("triangles per layer, at 8 layers", sorted(k for k in points if k[1] == 8)),
-        ("layers, at 6666 triangles per layer", sorted((k for k in points if k[0] == 6666), key=lambda k: k[1])),
+        ("triangles per layer, at eight layers", "triangles per layer", 0,
+         sorted(k for k in points if k[1] == 8)),
+        ("layers, at 6666 triangles per layer", "layers", 1,
+         sorted((k for k in points if k[0] == 6666), key=lambda k: k[1])),
     )
-    for title, keys in sweeps:
+    for title, column, field, keys in sweeps:
         if not keys:
             continue
         print(f"\nBy {title}:\n")
-        print("| triangles per layer | layers | file | quarnel | straightforward exporter | ratio |")
-        print("|---:|---:|---:|---:|---:|---:|")
-        for triangles, layers in keys:
-            run, other = points[(triangles, layers)]
+        print(f"| {column} | file | raw floor | quarnel | times the floor | straightforward exporter | ratio |")
+        print("|---:|---:|---:|---:|---:|---:|---:|")
+        for key in keys:
+            run, floor, other = points[key]
             module_ms = seconds(run) * 1e3
-            row = f"| {triangles} | {layers} | {run['file_bytes'] / 1e6:.2f} MB | {module_ms:.2f} ms |"
+            row = f"| {key[field]} | {run['file_bytes'] / 1e6:.2f} MB |"
+            if floor:
+                floor_ms = seconds(floor) * 1e3
+                row += f" {floor_ms:.3f} ms | {module_ms:.3f} ms | {module_ms / floor_ms:.2f}x |"
+            else:
+                row += f" | {module_ms:.3f} ms | |"
             if other:
                 other_ms = seconds(other) * 1e3
                 row += f" {other_ms:.1f} ms | {other_ms / module_ms:.0f}x |"

@@ -28,12 +28,13 @@ void reportPerCorner(benchmark::State &state, std::size_t corners) {
 
 void moduleWeld(benchmark::State &state, int which) {
     const Corners &corners = shape(which);
+    std::vector<std::int32_t> numbers(geometry::kMaxLayerCorners);
     for (auto _ : state) {
         state.PauseTiming();
-        geometry::resetStores();
-        geometry::resetWeldIndex();
+        geometry::emptyWeldedTable();
         state.ResumeTiming();
-        for (const Position &corner : corners) benchmark::DoNotOptimize(geometry::weldPosition(corner));
+        weldInLayers(corners, numbers);
+        benchmark::DoNotOptimize(numbers.data());
     }
     reportPerCorner(state, corners.size());
 }

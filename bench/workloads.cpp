@@ -1,8 +1,11 @@
 #include "bench/workloads.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <tuple>
+
+#include "geometry/weld.h"
 
 namespace quarnel::bench {
 namespace {
@@ -85,6 +88,17 @@ Corners pooledLayerCorners() {
         for (std::size_t k = 0; k < 3 * kCapacityTriangles; ++k)
             corners.push_back(pool[poolIndex(k, layer, kPool)]);
     return corners;
+}
+
+bool weldInLayers(const Corners &corners, std::vector<std::int32_t> &numbers) {
+    constexpr std::size_t kLayer = geometry::kMaxLayerCorners;
+    bool everyCornerNumbered = true;
+    for (std::size_t first = 0; first < corners.size(); first += kLayer) {
+        const std::size_t count = std::min(kLayer, corners.size() - first);
+        everyCornerNumbered &=
+            geometry::weldCorners(corners.data() + first, static_cast<std::int32_t>(count), numbers.data());
+    }
+    return everyCornerNumbered;
 }
 
 ExportModel pooledExportModel(int triangles, int layers) {

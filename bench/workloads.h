@@ -11,7 +11,8 @@
 
 namespace quarnel::bench {
 
-using geometry::Position;
+// A corner as the module stores it: three floats.
+using Position = geometry::Corner;
 
 // 6666 triangles: the corner store's capacity for one layer.
 inline constexpr int kCapacityTriangles = QUARNEL_MAX_LAYER_TRIANGLES;
@@ -28,6 +29,11 @@ Corners surfaceCorners();
 // Eight layers of 6666 triangles drawing from one pool of 19999 positions;
 // the first layer meets 19998 of them, every later layer all of them.
 Corners pooledLayerCorners();
+
+// Welds `corners` with the module's weld, one layer of at most 19998 corners
+// at a time, into `numbers` (room for one layer). False when a corner found
+// the table full.
+bool weldInLayers(const Corners &corners, std::vector<std::int32_t> &numbers);
 
 // A layer as the host hands it over: patches of separate corners.
 struct LayerPatches {

@@ -1,7 +1,7 @@
 #include "geometry/layer_passes.h"
 
-#include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "geometry/stores.h"
 #include "geometry/vertex_text.h"
@@ -12,9 +12,6 @@
 namespace quarnel::geometry {
 namespace {
 
-static_assert(kMaxLayerTriangles == QUARNEL_MAX_LAYER_TRIANGLES, "the header states the capacities");
-static_assert(kMaxWeldedPositions == QUARNEL_MAX_EXPORT_POSITIONS, "the header states the capacities");
-
 enum : std::int32_t { kFirstPass = 0, kSecondPass = 1, kThirdPass = 2 };
 
 std::int32_t layerPass = kFirstPass;
@@ -23,83 +20,90 @@ std::int32_t lastLayerBegun = 0;
 bool layerLeftOut = false;
 bool incomplete = false;
 
-bool isFinite(const float *vertex) {
-    return std::isfinite(vertex[0]) && std::isfinite(vertex[1]) && std::isfinite(vertex[2]);
+// Copies the corner at `vertex` to `stored` and returns its non-finite
+// marks: a float is infinite or NaN when its exponent bits are all ones, and
+// adding one to the exponent field then carries into the word's sign bit.
+// x and y are checked together in one 64-bit word, whose halves cannot carry
+// into each other.
+std::uint64_t copyCorner(const float *vertex, Corner *stored) {
+    std::uint64_t xy;
+    std::uint32_t z;
+    std::memcpy(&xy, vertex, sizeof xy);
+    std::memcpy(&z, vertex + 2, sizeof z);
+    std::memcpy(stored, &xy, sizeof xy);
+    std::memcpy(&stored->z, &z, sizeof z);
+    return ((xy & 0x7F8000007F800000u) + 0x0080000000800000u) | ((z & 0x7F800000u) + 0x00800000u);
 }
 
-void storeCorner(const float *vertex) { cornerList[cornerCount++] = {vertex[0], vertex[1], vertex[2]}; }
-
-void collectPatch(const PatchRecord &patch) {
-    for (std::int32_t t = 0; t < patch.triangleCount; ++t) {
-        // Whole triangles only; the rest of the patch finds the list full too.
-        if (cornerCount > kMaxLayerCorners - 3) {
-            incomplete = true;
-            return;
-        }
-        const std::int32_t *corners = patch.triangles + 3 * static_cast<std::ptrdiff_t>(t);
-        const float *a = patch.vertices + 3 * static_cast<std::ptrdiff_t>(corners[0]);
-        const float *b = patch.vertices + 3 * static_cast<std::ptrdiff_t>(corners[1]);
-        const float *c = patch.vertices + 3 * static_cast<std::ptrdiff_t>(corners[2]);
-        // A reader drops a vertex line it cannot parse and shifts every later
-        // vertex number, so nothing non-finite may reach the file.
-        if (!isFinite(a) || !isFinite(b) || !isFinite(c)) {
-            incomplete = true;
-            continue;
-        }
-        storeCorner(a);
-        storeCorner(b);
-        storeCorner(c);
-    }
-}
+constexpr std::uint64_t kNonFiniteMarks = 0x8000000080000000u;
 
 }  // namespace
 
 void beginExportGeometry() {
-    resetStores();
-    resetWeldIndex();
+    emptyWeldedTable();
+    cornerCount = 0;
     resetVertexText();
     incomplete = false;
 }
 
 void beginLayer(std::int32_t layer) {
-    layerLeftOut = static_cast<std::uint32_t>(layer) >= QUARNEL_LAYER_COUNT;
+    layerLeftOut = static_cast<std::uint32_t>(layer) >= kLayerCount;
     if (!layerLeftOut) {
         rwx::writePrototypeOpening(layer);
         lastLayerBegun = layer;
     }
     layerPass = kFirstPass;
-    emptyCornerList();
+    cornerCount = 0;
 }
 
-void exportPatch(const PatchRecord *patch) {
-    // Outside the first pass the record is not read at all.
-    if (layerPass != kFirstPass || patch->triangleCount <= 0) return;
+bool collectsPatches() { return layerPass == kFirstPass; }
+
+void collectTriangles(std::int32_t triangleCount, const float *vertices, const std::int32_t *triangles) {
+    if (triangleCount <= 0) return;
     if (layerLeftOut) {
         incomplete = true;
         return;
     }
-    collectPatch(*patch);
+    static_assert(sizeof(Corner) == 3 * sizeof(float), "a corner is the host's three floats");
+    std::int32_t count = cornerCount;
+    std::int32_t t = 0;
+    // Whole triangles only; the rest of the patch finds the list full too.
+    for (; t < triangleCount && count <= kMaxLayerCorners - 3; ++t) {
+        const std::int32_t *corners = triangles + 3 * static_cast<std::ptrdiff_t>(t);
+        Corner *stored = cornerList + count;
+        const std::uint64_t marks =
+            copyCorner(vertices + 3 * static_cast<std::ptrdiff_t>(corners[0]), stored) |
+            copyCorner(vertices + 3 * static_cast<std::ptrdiff_t>(corners[1]), stored + 1) |
+            copyCorner(vertices + 3 * static_cast<std::ptrdiff_t>(corners[2]), stored + 2);
+        // A reader drops a vertex line it cannot parse and shifts every later
+        // vertex number, so nothing non-finite may reach the file: such a
+        // triangle is stored and then not counted.
+        if ((marks & kNonFiniteMarks) == 0)
+            count += 3;
+        else
+            incomplete = true;
+    }
+    cornerCount = count;
+    if (t < triangleCount) incomplete = true;
 }
 
-std::int32_t endLayer() {
+PassEnd endLayer() {
     switch (layerPass) {
     case kFirstPass:
-        if (!layerLeftOut) WeldAndEmitLayer();
+        if (!layerLeftOut && !weldAndEmitLayer()) incomplete = true;
         layerPass = kSecondPass;
-        return QUARNEL_LAYER_ANOTHER_PASS;
+        return PassEnd::kAnotherPass;
     case kSecondPass:
         layerPass = kThirdPass;
-        return QUARNEL_LAYER_ANOTHER_PASS;
+        return PassEnd::kAnotherPass;
     default:
         if (!layerLeftOut) rwx::writePrototypeClosing();
-        return QUARNEL_LAYER_FINISHED;
+        return PassEnd::kLayerFinished;
     }
 }
 
 std::int32_t lastLayer() { return lastLayerBegun; }
 
 bool exportIncomplete() { return incomplete; }
-
-void markExportIncomplete() { incomplete = true; }
 
 }  // namespace quarnel::geometry

@@ -7,11 +7,12 @@
 namespace quarnel::geometry {
 namespace {
 
-// Every table position is widened from a float, so its line fits in
-// kMaxVertexLineLength.
+// Every table position is a float triple, so its line fits in
+// kMaxVertexLineLength; a line is composed in place, at the end of the run.
 char lines[kMaxWeldedPositions * rwx::kMaxVertexLineLength];
 std::size_t linesLength = 0;
-rwx::VertexNumberField numberFields[kMaxWeldedPositions];
+// Entry 0 stands for no vertex and is never written to the file.
+rwx::VertexNumberField numberFields[kMaxWeldedPositions + 1];
 std::int32_t convertedCount = 0;
 
 }  // namespace
@@ -22,13 +23,12 @@ void resetVertexText() {
 }
 
 void updateVertexText() {
-    char line[rwx::kMaxAnyVertexLineLength];
     for (; convertedCount < weldedCount; ++convertedCount) {
-        const Position &position = weldedVertexTable[convertedCount];
-        const std::size_t length = rwx::composeVertexLine(position.x, position.y, position.z, line);
-        std::memcpy(lines + linesLength, line, length);
-        linesLength += length;
-        numberFields[convertedCount] = rwx::makeVertexNumberField(convertedCount + 1);
+        const Corner &position = weldedVertexTable[convertedCount];
+        linesLength += rwx::composeVertexLine(position.x, position.y, position.z, lines + linesLength);
+        numberFields[convertedCount + 1] = convertedCount == 0
+                                               ? rwx::makeVertexNumberField(1)
+                                               : rwx::nextVertexNumberField(numberFields[convertedCount]);
     }
 }
 
@@ -36,6 +36,6 @@ const char *vertexLines() { return lines; }
 
 std::size_t vertexLinesLength() { return linesLength; }
 
-const rwx::VertexNumberField &vertexNumberField(std::int32_t slot) { return numberFields[slot]; }
+const rwx::VertexNumberField *vertexNumberFields() { return numberFields; }
 
 }  // namespace quarnel::geometry

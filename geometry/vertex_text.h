@@ -22,8 +22,8 @@ void updateVertexText();
 const char *vertexLines();
 std::size_t vertexLinesLength();
 
-// The triangle-line field of vertex number slot + 1.
-// Precondition: the slot was converted by updateVertexText.
-const rwx::VertexNumberField &vertexNumberField(std::int32_t slot);
+// The triangle-line field of each vertex number: entry j is that of vertex
+// number j, for 1 <= j <= the table's count after the last update.
+const rwx::VertexNumberField *vertexNumberFields();
 
 }  // namespace quarnel::geometry

@@ -1,8 +1,6 @@
 #include "geometry/weld.h"
 
-#include <algorithm>
 #include <bit>
-#include <iterator>
 
 namespace quarnel::geometry {
 namespace {
@@ -18,54 +16,70 @@ static_assert(kMaxWeldedPositions < 0xFFFF, "slot numbers fit in a bucket");
 // empty from the moment the module is loaded. Probing is linear: bucket,
 // bucket + 1, ... wrapping at the end.
 std::uint16_t weldIndex[kIndexSize];
+// The bucket of each occupied slot, for emptying the index.
+std::uint16_t bucketOfSlot[kMaxWeldedPositions];
 
-// Plus and minus zero compare equal, so both hash as +0.0: minus zero is
-// the one value whose bits other than the sign are all zero. Integer work,
-// unlike adding +0.0, holds in every rounding mode a host may have set. The
-// top bits of a product with an odd constant depend on every bit of the
-// coordinate, and a float widened to a double keeps all its bits in the top
-// 35.
-std::uint64_t coordinateBits(double coordinate) {
-    const auto bits = std::bit_cast<std::uint64_t>(coordinate);
+// A position as three words of float bits, with minus zero made plus zero:
+// minus zero is the one value whose bits other than the sign are all zero.
+// Plus and minus zero are then the same bits, and, NaN excluded, two
+// positions are equal exactly when their words are. Both zeros write the
+// same text, so the table keeps the made-plus zero. Integer work, unlike
+// adding +0.0, holds in every rounding mode a host may have set, and needs no
+// floating-point unit on the 32-bit build.
+std::uint32_t canonical(float coordinate) {
+    const auto bits = std::bit_cast<std::uint32_t>(coordinate);
     return (bits << 1) == 0 ? 0 : bits;
 }
 
-std::uint32_t bucketOf(const Position &position) {
-    const std::uint64_t hash = (coordinateBits(position.x) * 0x9E3779B97F4A7C15u) ^
-                               (coordinateBits(position.y) * 0xC2B2AE3D27D4EB4Fu) ^
-                               (coordinateBits(position.z) * 0x165667B19E3779F9u);
-    return static_cast<std::uint32_t>(hash >> (64 - kIndexBits));
+// 32-bit products only, which cost the same on the 32-bit build. A product's
+// high bits depend on every bit of the coordinate, but its low bits on the
+// low bits only; folding the sum's high half down and multiplying once more
+// lets the exponent and high mantissa bits, where coordinates of a model
+// mostly differ, reach every bit of the bucket.
+std::uint32_t bucketOf(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+    std::uint32_t hash = x * 0x9E3779B1u + y * 0x85EBCA77u + z * 0xC2B2AE3Du;
+    hash ^= hash >> 15;
+    hash *= 0x27D4EB2Fu;
+    return hash >> (32 - kIndexBits);
 }
 
-bool equal(const Position &a, const Position &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool holds(const Corner &held, std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+    return std::bit_cast<std::uint32_t>(held.x) == x && std::bit_cast<std::uint32_t>(held.y) == y &&
+           std::bit_cast<std::uint32_t>(held.z) == z;
+}
 
-// The bucket that holds the slot of `position`, or the empty bucket where it
-// would go. Inline: it is most of the weld's work, done once per corner.
-inline std::uint32_t probe(const Position &position) {
-    std::uint32_t bucket = bucketOf(position);
-    while (weldIndex[bucket] != kEmptyBucket && !equal(weldedVertexTable[weldIndex[bucket] - 1], position))
+// The vertex number of `corner`, 0 when it is new and the table is full.
+inline std::int32_t weldPosition(const Corner &corner) {
+    const std::uint32_t x = canonical(corner.x), y = canonical(corner.y), z = canonical(corner.z);
+    std::uint32_t bucket = bucketOf(x, y, z);
+    for (;;) {
+        const std::int32_t entry = weldIndex[bucket];
+        if (entry == kEmptyBucket) break;
+        if (holds(weldedVertexTable[entry - 1], x, y, z)) return entry;
         bucket = (bucket + 1) & (kIndexSize - 1);
-    return bucket;
+    }
+    if (weldedCount == kMaxWeldedPositions) return 0;
+    const std::int32_t slot = weldedCount++;
+    weldedVertexTable[slot] = {std::bit_cast<float>(x), std::bit_cast<float>(y), std::bit_cast<float>(z)};
+    weldIndex[bucket] = static_cast<std::uint16_t>(slot + 1);
+    bucketOfSlot[slot] = static_cast<std::uint16_t>(bucket);
+    return slot + 1;
 }
 
 }  // namespace
 
-void resetWeldIndex() { std::fill(std::begin(weldIndex), std::end(weldIndex), kEmptyBucket); }
-
-std::int32_t FindWeldedVertex(const Position &position, std::uint32_t *bucket) {
-    *bucket = probe(position);
-    return weldIndex[*bucket] - 1;
+void emptyWeldedTable() {
+    for (std::int32_t slot = 0; slot < weldedCount; ++slot) weldIndex[bucketOfSlot[slot]] = kEmptyBucket;
+    weldedCount = 0;
 }
 
-std::int32_t weldPosition(const Position &position) {
-    std::uint32_t bucket;
-    const std::int32_t found = FindWeldedVertex(position, &bucket);
-    if (found != kNotFound) return found;
-    if (weldedCount == kMaxWeldedPositions) return kNotFound;
-    const std::int32_t slot = weldedCount++;
-    weldedVertexTable[slot] = position;
-    weldIndex[bucket] = static_cast<std::uint16_t>(slot + 1);
-    return slot;
+bool weldCorners(const Corner *corners, std::int32_t count, std::int32_t *numbers) {
+    bool everyCornerNumbered = true;
+    for (std::int32_t i = 0; i < count; ++i) {
+        numbers[i] = weldPosition(corners[i]);
+        everyCornerNumbered &= numbers[i] != 0;
+    }
+    return everyCornerNumbered;
 }
 
 }  // namespace quarnel::geometry

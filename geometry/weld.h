@@ -1,11 +1,13 @@
 // Welding: finding a position among the export's distinct positions, and
 // adding it when it is new.
 //
-// Two positions are equal when their x, y and z are equal as doubles, so
-// plus and minus zero are equal; there is no tolerance. The search goes
+// Two positions are equal when their x, y and z are equal as numbers, so
+// plus and minus zero are equal; there is no tolerance. The table holds a
+// zero coordinate as plus zero, which writes the same text as minus zero. The search goes
 // through a hash index beside the WeldedVertexTable, in time independent of
 // the table's size, and gives the same slots as a scan of the table in slot
-// order would: a position is added once, in the first empty slot.
+// order would: a position is added once, in the slot after the last one
+// occupied.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +16,16 @@
 
 namespace quarnel::geometry {
 
-inline constexpr std::int32_t kNotFound = -1;
+// Empties the table and its index, as every export begins. Only the index
+// entries of the positions the table holds are cleared, so the cost follows
+// the previous export's size.
+void emptyWeldedTable();
 
-// Empties the hash index; part of every export's reset.
-void resetWeldIndex();
-
-// The slot of the table that holds `position`, or kNotFound; *bucket
-// receives the place in the hash index where the slot's number stands, or
-// would stand once the position is added.
-std::int32_t FindWeldedVertex(const Position &position, std::uint32_t *bucket);
-
-// The slot that holds `position`, adding it to the table when it is new.
-// kNotFound when it is new and the table already holds kMaxWeldedPositions.
-// Precondition: the coordinates are not NaN.
-std::int32_t weldPosition(const Position &position);
+// Gives each of `count` corners its vertex number (table slot + 1) in
+// `numbers`, adding the positions that are new, or 0 when its position is
+// new and the table already holds kMaxWeldedPositions. Returns true when
+// every corner got a number.
+// Precondition: no coordinate is NaN.
+bool weldCorners(const Corner *corners, std::int32_t count, std::int32_t *numbers);
 
 }  // namespace quarnel::geometry

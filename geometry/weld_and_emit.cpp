@@ -1,6 +1,5 @@
 #include "geometry/weld_and_emit.h"
 
-#include "geometry/layer_passes.h"
 #include "geometry/stores.h"
 #include "geometry/vertex_text.h"
 #include "geometry/weld.h"
@@ -11,35 +10,34 @@ namespace quarnel::geometry {
 namespace {
 
 constexpr std::int32_t kNoVertex = 0;
-
-void weldCorners() {
-    for (std::int32_t i = 0; i < cornerCount; ++i) {
-        const std::int32_t slot = weldPosition(cornerList[i]);
-        if (slot == kNotFound) markExportIncomplete();
-        indexList[i] = slot + 1;  // kNotFound + 1 is kNoVertex
-    }
-    indexList[cornerCount] = -1;
-}
+// Triangle pairs are composed straight into the output buffer, as many as
+// one reservation holds.
+constexpr std::size_t kPairsPerReservation = rwx::kOutputReserveLimit / rwx::kTrianglePairRoom;
 
 void emitTriangles() {
-    for (std::int32_t i = 0; i < cornerCount; i += 3) {
-        const std::int32_t a = indexList[i], b = indexList[i + 1], c = indexList[i + 2];
-        if (a == kNoVertex || b == kNoVertex || c == kNoVertex) continue;
-        if (a == b || b == c || a == c) continue;
-        char *out = rwx::reserveOutput(rwx::kTrianglePairRoom);
-        out = rwx::composeTrianglePair(vertexNumberField(a - 1), vertexNumberField(b - 1),
-                                       vertexNumberField(c - 1), out);
+    const rwx::VertexNumberField *fields = vertexNumberFields();
+    std::int32_t i = 0;
+    while (i < cornerCount) {
+        char *out = rwx::reserveOutput(kPairsPerReservation * rwx::kTrianglePairRoom);
+        for (std::size_t pairs = 0; pairs < kPairsPerReservation && i < cornerCount; i += 3) {
+            const std::int32_t a = indexList[i], b = indexList[i + 1], c = indexList[i + 2];
+            if (a == kNoVertex || b == kNoVertex || c == kNoVertex) continue;
+            if (a == b || b == c || a == c) continue;
+            out = rwx::composeTrianglePair(fields[a], fields[b], fields[c], out);
+            ++pairs;
+        }
         rwx::commitOutput(out);
     }
 }
 
 }  // namespace
 
-void WeldAndEmitLayer() {
-    weldCorners();
+bool weldAndEmitLayer() {
+    const bool everyCornerNumbered = weldCorners(cornerList, cornerCount, indexList);
     updateVertexText();
     rwx::writeOutput(vertexLines(), vertexLinesLength());
     emitTriangles();
+    return everyCornerNumbered;
 }
 
 }  // namespace quarnel::geometry

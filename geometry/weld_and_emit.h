@@ -7,8 +7,8 @@ namespace quarnel::geometry {
 // then writes a vertex line for every position in the table and, for every
 // triangle whose corners have three different vertex numbers, its two
 // triangle lines (a, b, c, then c, b, a). A corner at a new position that
-// finds the table full gets no vertex number; its triangle is not written and
-// the export is marked incomplete.
-void WeldAndEmitLayer();
+// finds the table full gets no vertex number, and its triangle is not
+// written. Returns false when that happened to any corner.
+bool weldAndEmitLayer();
 
 }  // namespace quarnel::geometry

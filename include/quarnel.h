@@ -61,15 +61,15 @@ extern "C" {
 
 /* Capacities, fixed when the module is built. */
 enum {
-    /* Triangles collected from one layer's first pass: the corner store has
-     * 20000 slots and a layer takes whole triangles only, 3 x 6666 = 19998.
-     * Further triangles of the layer are left out and the export is reported
-     * incomplete. */
+    /* Triangles collected from one layer's first pass: the corner store
+     * holds 19998 corners, and a layer takes whole triangles only,
+     * 3 x 6666. Further triangles of the layer are left out and the export
+     * is reported incomplete. */
     QUARNEL_MAX_LAYER_TRIANGLES = 6666,
-    /* Distinct vertex positions in one export: the welded vertex table has
-     * 20000 slots, and its end is marked by the first empty one. A corner at
-     * a new position beyond this is left without a vertex, its triangle is
-     * not written, and the export is reported incomplete. */
+    /* Distinct vertex positions in one export: the welded vertex table
+     * holds 19999. A corner at a new position beyond this is left without a
+     * vertex, its triangle is not written, and the export is reported
+     * incomplete. */
     QUARNEL_MAX_EXPORT_POSITIONS = 19999,
     /* Layers are numbered 0 to 7; any other number is left out of the file. */
     QUARNEL_LAYER_COUNT = 8

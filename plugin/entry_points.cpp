@@ -1,14 +1,23 @@
-// The six exported entry points. They only forward: the ABI ends here.
+// The six exported entry points. The ABI ends here: they read the host's
+// records, forward plain values to the module's parts and map what those
+// return to the header's constants.
 #include <cstring>
 
 #include "geometry/layer_passes.h"
+#include "geometry/stores.h"
 #include "plugin/module_handle.h"
 #include "quarnel.h"
 #include "rwx/export_frame.h"
 
 namespace quarnel::plugin {
 void *moduleHandle = nullptr;
-}
+
+static_assert(geometry::kMaxLayerTriangles == QUARNEL_MAX_LAYER_TRIANGLES,
+              "the header states the capacities");
+static_assert(geometry::kMaxWeldedPositions == QUARNEL_MAX_EXPORT_POSITIONS,
+              "the header states the capacities");
+static_assert(geometry::kLayerCount == QUARNEL_LAYER_COUNT, "the header states the layers");
+}  // namespace quarnel::plugin
 
 using namespace quarnel;
 
@@ -39,9 +48,16 @@ QUARNEL_EXPORT void QUARNEL_CALL MRBeginLayer(int32_t layer, int32_t /*value*/) 
     geometry::beginLayer(layer);
 }
 
-QUARNEL_EXPORT void QUARNEL_CALL MRExportPatch(const PatchRecord *patch) { geometry::exportPatch(patch); }
+QUARNEL_EXPORT void QUARNEL_CALL MRExportPatch(const PatchRecord *patch) {
+    // Outside the first pass the record is not read at all.
+    if (geometry::collectsPatches())
+        geometry::collectTriangles(patch->triangleCount, patch->vertices, patch->triangles);
+}
 
-QUARNEL_EXPORT int32_t QUARNEL_CALL MREndLayer(void) { return geometry::endLayer(); }
+QUARNEL_EXPORT int32_t QUARNEL_CALL MREndLayer(void) {
+    return geometry::endLayer() == geometry::PassEnd::kAnotherPass ? QUARNEL_LAYER_ANOTHER_PASS
+                                                                   : QUARNEL_LAYER_FINISHED;
+}
 
 QUARNEL_EXPORT int32_t QUARNEL_CALL MREndExport(void) {
     const bool written = rwx::endModelFile(geometry::lastLayer());

@@ -3,33 +3,15 @@
 #include <cstring>
 
 namespace quarnel::rwx {
-namespace {
 
-char *appendField(const VertexNumberField &field, char *out) {
-    std::memcpy(out, field.text, sizeof field.text);
-    return out + field.length;
-}
-
-char *composeTriangleLine(const VertexNumberField &first, const VertexNumberField &second,
-                          const VertexNumberField &third, char *out) {
-    std::memcpy(out, "\t\tTriangle", 10);
-    out = appendField(first, out + 10);
-    out = appendField(second, out);
-    out = appendField(third, out);
-    std::memcpy(out, "\r\n", 2);
-    return out + 2;
-}
-
-}  // namespace
-
-std::size_t composeVertexLine(double x, double y, double z, char *out) {
+std::size_t composeVertexLine(float x, float y, float z, char *out) {
     std::memcpy(out, "\t\tVertex\t", 9);
     std::size_t length = 9;
-    length += formatFixed4(x, out + length);
+    length += formatFloatFixed4(x, out + length);
     out[length++] = '\t';
-    length += formatFixed4(y, out + length);
+    length += formatFloatFixed4(y, out + length);
     out[length++] = '\t';
-    length += formatFixed4(z, out + length);
+    length += formatFloatFixed4(z, out + length);
     std::memcpy(out + length, "\r\n", 2);
     return length + 2;
 }
@@ -41,9 +23,18 @@ VertexNumberField makeVertexNumberField(std::int32_t number) {
     return field;
 }
 
-char *composeTrianglePair(const VertexNumberField &a, const VertexNumberField &b, const VertexNumberField &c,
-                          char *out) {
-    return composeTriangleLine(c, b, a, composeTriangleLine(a, b, c, out));
+VertexNumberField nextVertexNumberField(const VertexNumberField &field) {
+    VertexNumberField next = field;
+    std::size_t digit = next.length - 1u;
+    while (next.text[digit] == '9') next.text[digit--] = '0';
+    if (digit == 0) {
+        // All nines: a one in front of as many zeros plus one.
+        next.text[1] = '1';
+        next.text[next.length++] = '0';
+    } else {
+        ++next.text[digit];
+    }
+    return next;
 }
 
 }  // namespace quarnel::rwx

@@ -355,10 +355,43 @@ std::size_t formatFixed4(double value, char *out) {
     return formatAnyValue(value, out);
 }
 
-std::size_t formatInteger(std::int32_t value, char *out) {
-    if (value >= 0) return writeUnsigned(static_cast<std::uint64_t>(value), out);
+// A float is m * 2^-f with m < 2^24. From 2^-15 up to 2^18 (6 <= f <= 38)
+// the short way below holds it in integers and needs no reduction to 17
+// significant digits: the fraction of value * 10^4 lies at least 2^-f from
+// one half unless it is one half, and that is more than half a unit of the
+// 17th significant digit, which lies more than 4.7 + 0.3 f digits below the
+// last decimal; so the reduction never moves it onto the halfway point.
+// Rounding value * 10^4 once, halves away from zero, gives the same text,
+// and the rounded value, below 2^18 * 10^4, fits 32 bits, so that the
+// 32-bit build divides it without a library call.
+namespace {
+// Out of line, so that the short way need not save registers for it.
+[[gnu::noinline]] std::size_t formatWidenedFloat(float value, char *out) { return formatFixed4(value, out); }
+}  // namespace
+
+std::size_t formatFloatFixed4(float value, char *out) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t biasedExponent = (bits >> 23) & 0xFF;
+    if (biasedExponent - 112 > 144 - 112) return formatWidenedFloat(value, out);
+    const std::uint32_t mantissa = (bits & 0x7FFFFF) | 0x800000;
+    const std::uint32_t fractionBits = 150 - biasedExponent;
+    const std::size_t negative = bits >> 31;
     out[0] = '-';
-    return 1 + writeUnsigned(static_cast<std::uint64_t>(-std::int64_t{value}), out + 1);
+    out += negative;
+    const auto scaled = static_cast<std::uint32_t>(
+        (std::uint64_t{mantissa} * 10000 + (std::uint64_t{1} << (fractionBits - 1))) >> fractionBits);
+    const std::uint32_t integer = scaled / 10000;
+    const std::uint32_t decimals = scaled - integer * 10000;
+    const std::size_t length = writeQuads(integer, out);
+    out[length] = '.';
+    std::memcpy(out + length + 1, kDigitQuads.digits[decimals], 4);
+    return negative + length + 5;
+}
+
+std::size_t formatInteger(std::int32_t value, char *out) {
+    if (value >= 0) return writeQuads(static_cast<std::uint32_t>(value), out);
+    out[0] = '-';
+    return 1 + writeQuads(static_cast<std::uint32_t>(-static_cast<std::int64_t>(value)), out + 1);
 }
 
 }  // namespace quarnel::rwx

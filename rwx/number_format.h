@@ -26,8 +26,13 @@ inline constexpr std::size_t kIntegerFormatMaxLength = 11;
 // Not-a-number is "nan", infinities "inf" and "-inf".
 std::size_t formatFixed4(double value, char *out);
 
+// The same text as formatFixed4 gives for the float widened to a double, in
+// less work; `out` has room for kFixedFormatMaxFloatLength bytes.
+std::size_t formatFloatFixed4(float value, char *out);
+
 // Writes `value` in decimal, with '-' when negative; returns the length.
-// `out` has room for kIntegerFormatMaxLength bytes.
+// `out` has room for kIntegerFormatMaxLength bytes, and the bytes of that
+// room after the text may be overwritten.
 std::size_t formatInteger(std::int32_t value, char *out);
 
 }  // namespace quarnel::rwx

@@ -5,24 +5,55 @@
 # export through the entry points (8 layers x 6666 triangles over 19999
 # positions), with the export's costliest functions. With --baselines, the
 # same counts for meshoptimizer's remap, the linear scan (distinct corners
-# only; it adds about a minute), snprintf and std::to_chars.
-# Usage: scripts/callgrind.sh [--baselines] [build folder, default build/bench]
+# only; it adds about a minute), snprintf and std::to_chars. With --m32, the
+# module's code built for 32-bit x86 (gcc -m32 from g++-multilib, no SSE, as
+# the 32-bit Windows module is built), counted by callgrind's x86 tool; needs
+# a kernel that runs 32-bit programs.
+# Usage: scripts/callgrind.sh [--baselines | --m32] [build folder, default build/bench or build/callgrind32]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 driver_flags=()
-if [ "${1:-}" = --baselines ]; then
+mode=native
+case "${1:-}" in
+--baselines)
   driver_flags=(--baselines)
   shift
-fi
-build=${1:-build/bench}
+  ;;
+--m32)
+  mode=m32
+  shift
+  ;;
+esac
 
-if [ ! -f "$build/CMakeCache.txt" ]; then cmake --preset bench -B "$build" >/dev/null; fi
-cmake --build "$build" -j2 --target quarnel_callgrind >/dev/null
+if [ "$mode" = m32 ]; then
+  build=${1:-build/callgrind32}
+  mkdir -p "$build"
+  driver="$build/quarnel_callgrind"
+  # The flags of the Release build; no position-independent code, as in the
+  # Windows module, which keeps a register free on x86.
+  common=(-m32 -std=c++20 -O3 -DNDEBUG -fno-pie -Iinclude -I.)
+  module_sources=(rwx/number_format.cpp rwx/file_system.cpp rwx/output_file.cpp rwx/model_lines.cpp
+    rwx/export_frame.cpp geometry/stores.cpp geometry/weld.cpp geometry/vertex_text.cpp
+    geometry/weld_and_emit.cpp geometry/layer_passes.cpp plugin/entry_points.cpp)
+  objects=()
+  for source in "${module_sources[@]}"; do
+    object="$build/$(echo "$source" | tr / _).o"
+    g++ "${common[@]}" -fno-exceptions -fno-rtti -c "$source" -o "$object"
+    objects+=("$object")
+  done
+  g++ "${common[@]}" -DQUARNEL_NO_BASELINES -no-pie bench/callgrind_driver.cpp bench/workloads.cpp \
+    bench/export_driver.cpp bench/straightforward_exporter.cpp "${objects[@]}" -o "$driver"
+else
+  build=${1:-build/bench}
+  if [ ! -f "$build/CMakeCache.txt" ]; then cmake --preset bench -B "$build" >/dev/null; fi
+  cmake --build "$build" -j2 --target quarnel_callgrind >/dev/null
+  driver="$build/bench/quarnel_callgrind"
+fi
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 valgrind --tool=callgrind --collect-atstart=yes --callgrind-out-file="$out/callgrind.out" \
-  "$build/bench/quarnel_callgrind" "${driver_flags[@]}" >"$out/phases.txt" 2>"$out/valgrind.log" || {
+  "$driver" "${driver_flags[@]}" >"$out/phases.txt" 2>"$out/valgrind.log" || {
   cat "$out/valgrind.log" >&2
   exit 1
 }

@@ -9,7 +9,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 native_packages=(
   build-essential cmake ninja-build pkg-config clang lld libclang-rt-dev
   clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libmeshoptimizer-dev valgrind gcovr python3 python3-matplotlib
+  libmeshoptimizer-dev valgrind gcovr python3 python3-matplotlib g++-multilib
   libassimp-dev assimp-testmodels locales
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libfreetype-dev fonts-dejavu-core
   dpkg-dev file

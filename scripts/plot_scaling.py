@@ -6,7 +6,8 @@ Runs on the system's Python, whose matplotlib comes from Debian's
 python3-matplotlib.
 
 Left: triangles per layer at eight layers; right: layers at 6666 triangles
-per layer. Both exporters on a logarithmic time axis, CPU time (the fastest
+per layer. Both exporters and the raw floor (the same bytes written with one
+fopen, fwrite and fclose) on a logarithmic time axis, CPU time (the fastest
 repetition when the run has several).
 """
 import json
@@ -17,7 +18,11 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
-EXPORTERS = (("module", "quarnel", "tab:blue"), ("straightforward", "straightforward exporter", "tab:red"))
+EXPORTERS = (
+    ("module", "quarnel", "tab:blue", "-"),
+    ("raw_floor", "raw floor (fopen, fwrite, fclose)", "tab:grey", "--"),
+    ("straightforward", "straightforward exporter", "tab:red", "-"),
+)
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
@@ -44,13 +49,13 @@ def main():
         sys.exit(__doc__)
     points = scaling_points(sys.argv[1])
     figure, (by_triangles, by_layers) = plt.subplots(1, 2, figsize=(10, 4.2), sharey=True)
-    for exporter, label, colour in EXPORTERS:
+    for exporter, label, colour, style in EXPORTERS:
         series = sorted((t, ms) for (e, t, l), ms in points.items() if e == exporter and l == 8)
         if series:
-            by_triangles.plot(*zip(*series), marker="o", color=colour, label=label)
+            by_triangles.plot(*zip(*series), marker="o", linestyle=style, color=colour, label=label)
         series = sorted((l, ms) for (e, t, l), ms in points.items() if e == exporter and t == 6666)
         if series:
-            by_layers.plot(*zip(*series), marker="o", color=colour, label=label)
+            by_layers.plot(*zip(*series), marker="o", linestyle=style, color=colour, label=label)
     by_triangles.set(xscale="log", yscale="log", xlabel="triangles per layer (8 layers)", ylabel="export time (ms)")
     by_layers.set(yscale="log", xlabel="layers (6666 triangles each)")
     by_triangles.set_title("Growth with the layer's size")

@@ -145,13 +145,17 @@ std::vector<std::array<float, 3>> differingIn(int coordinate, std::size_t count)
 // buckets: one probe run of them all, wrapping around past the index's end.
 // (A different hash only takes away the wrap-around, not the check.)
 std::vector<std::array<float, 3>> crowdingTheIndexEnd(std::size_t count) {
-    const auto bits = [](float value) { return std::bit_cast<std::uint64_t>(static_cast<double>(value)); };
-    const std::uint64_t fixed = bits(-1.5f) * 0x9E3779B97F4A7C15u ^ bits(2.25f) * 0xC2B2AE3D27D4EB4Fu;
+    const auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+    const auto bucketOf = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+        std::uint32_t hash = x * 0x9E3779B1u + y * 0x85EBCA77u + z * 0xC2B2AE3Du;
+        hash ^= hash >> 15;
+        hash *= 0x27D4EB2Fu;
+        return hash >> 16;
+    };
     std::vector<std::array<float, 3>> positions;
     for (std::uint32_t z = 1; positions.size() < count && z < (1u << 24); ++z) {
-        const auto bucket =
-            static_cast<std::uint32_t>((fixed ^ bits(static_cast<float>(z)) * 0x165667B19E3779F9u) >> 48);
-        if (bucket >= 65536 - 8) positions.push_back({-1.5f, 2.25f, static_cast<float>(z)});
+        if (bucketOf(bits(-1.5f), bits(2.25f), bits(static_cast<float>(z))) >= 65536 - 8)
+            positions.push_back({-1.5f, 2.25f, static_cast<float>(z)});
     }
     return positions;
 }

@@ -6,6 +6,11 @@ option(QUARNEL_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
 
 function(quarnel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
+  # GCC 12 at -O3 reports overlapping copies inside libstdc++'s own string
+  # concatenation (GCC bug 105329), where none can happen.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(QUARNEL_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -90,7 +90,9 @@ std::string triangleText(const VertexNumbers &triangle, const reader::Prototype 
     for (const std::int32_t number : triangle) {
         if (!text.empty()) text += " ";
         const auto index = static_cast<std::size_t>(number - 1);
-        text += "(" + (index < block.vertices.size() ? vertexText(block.vertices[index]) : "?") + ")";
+        text += '(';
+        text += index < block.vertices.size() ? vertexText(block.vertices[index]) : "?";
+        text += ')';
     }
     return text;
 }

@@ -129,8 +129,13 @@ std::string render(const TenThousandths &number) {
     std::string digits;
     for (const std::uint8_t digit : number.digits) digits += static_cast<char>('0' + digit);
     if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
-    return (number.negative ? "-" : "") + digits.substr(0, digits.size() - 4) + "." +
-           digits.substr(digits.size() - 4);
+    // Appended piece by piece: GCC 12 at -O3 takes an operator+ chain here
+    // for an overlapping copy (-Wrestrict).
+    std::string text = number.negative ? "-" : "";
+    text.append(digits, 0, digits.size() - 4);
+    text += '.';
+    text.append(digits, digits.size() - 4, 4);
+    return text;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ native_packages=(
   libmeshoptimizer-dev valgrind gcovr python3 python3-matplotlib
   libassimp-dev assimp-testmodels
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libfreetype-dev fonts-dejavu-core
+  nlohmann-json3-dev chromium
 )
 windows_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686

@@ -62,15 +62,22 @@ class Collector {
         const std::optional<FileIdentity> self = identity(here);
         if (!self || !entered->insert(*self).second || self == outputFolder_) return true;
         std::error_code failed;
-        fs::directory_iterator entries(here, failed);
+        std::vector<fs::directory_entry> entries;
+        for (fs::directory_iterator at(here, failed), end; !failed && at != end; at.increment(failed))
+            entries.push_back(*at);
         if (failed) {
             *error_ = "cannot list " + here.string() + ": " + failed.message();
             return false;
         }
+        std::sort(entries.begin(), entries.end());
         for (const fs::directory_entry &entry : entries) {
             const fs::path name = relative / entry.path().filename();
             if (entry.is_directory(failed)) {
-                if (options_.recursive && !listFolder(folder, files, entered, name)) return false;
+                // Linked folders are not followed, as find and ripgrep do
+                // not: a link loop cannot arise, and each file keeps one path.
+                if (options_.recursive && !entry.is_symlink(failed) &&
+                    !listFolder(folder, files, entered, name))
+                    return false;
             } else if (entry.is_regular_file(failed) && options_.readable(entry.path())) {
                 files->push_back(name);
             }
@@ -106,6 +113,21 @@ std::optional<std::vector<Job>> collectJobs(const std::vector<std::string> &inpu
     for (const std::string &input : inputs)
         if (!collector.addInput(input)) return std::nullopt;
     return collector.jobs();
+}
+
+bool createOutputFolders(const std::vector<Job> &jobs, std::string *error) {
+    std::set<fs::path> made;
+    for (const Job &job : jobs) {
+        const fs::path folder = fs::path(job.output).parent_path();
+        if (folder.empty() || !made.insert(folder).second) continue;
+        std::error_code failed;
+        fs::create_directories(folder, failed);
+        if (failed) {
+            *error = "cannot make the folder " + folder.string() + ": " + failed.message();
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace quarnel::host::batch

@@ -25,13 +25,18 @@ struct CollectOptions {
 };
 
 // Jobs in a fixed order: the inputs in the order given, each folder's files
-// sorted by their relative path. A folder is entered once however many links
-// lead to it, so a link loop ends; files that are not regular (pipes,
-// devices) and the output folder are left out of folders. Returns nothing,
+// sorted by their relative path. Within folders, links to files are followed
+// and links to folders are not (so a link loop cannot arise), a folder is
+// entered once even if mounted twice, and files that are not regular (pipes,
+// devices) and the output folder are left out. Returns nothing,
 // with the reason in *error, when an input is missing or not a file or
 // folder, or when two inputs would write the same output.
 std::optional<std::vector<Job>> collectJobs(const std::vector<std::string> &inputs,
                                             const CollectOptions &options, std::string *error);
+
+// Makes the folders the outputs go to. Returns false, with the folder and
+// the system's reason in *error, when one cannot be made.
+bool createOutputFolders(const std::vector<Job> &jobs, std::string *error);
 
 // Whether Assimp reads files with this name's extension (any case).
 bool assimpReadsExtension(const std::filesystem::path &name);

@@ -48,20 +48,25 @@ class Descriptor {
     int fd_;
 };
 
+// The tool's first error says what went wrong; its warnings say why, so they
+// follow it. A program that says neither is quoted by its last line.
 std::string reasonFrom(const std::string &printed) {
     std::string last;
-    std::string lastError;
+    std::string firstError;
+    std::string warnings;
     std::size_t begin = 0;
     while (begin < printed.size()) {
         std::size_t end = printed.find('\n', begin);
         if (end == std::string::npos) end = printed.size();
         const std::string line = printed.substr(begin, end - begin);
         if (!line.empty()) last = line;
-        if (const std::size_t at = line.find("error: "); at != std::string::npos)
-            lastError = line.substr(at + 7);
+        if (const std::size_t at = line.find("error: "); at != std::string::npos && firstError.empty())
+            firstError = line.substr(at + 7);
+        if (const std::size_t at = line.find("warning: "); at != std::string::npos)
+            warnings += "; " + line.substr(at);
         begin = end + 1;
     }
-    return lastError.empty() ? last : lastError;
+    return firstError.empty() ? last : firstError + warnings;
 }
 
 std::string secondsText(double seconds) {
@@ -79,6 +84,20 @@ std::string signalText(int signal) {
     return text;
 }
 
+enum class Read { some, nothingNow, ended };
+
+// Keeps the last part of what the child prints.
+Read readSome(int output, std::string *printed) {
+    char buffer[4096];
+    const ssize_t n = read(output, buffer, sizeof buffer);
+    if (n > 0) {
+        printed->append(buffer, static_cast<std::size_t>(n));
+        if (printed->size() > 2 * kKeptOutput) printed->erase(0, printed->size() - kKeptOutput);
+        return Read::some;
+    }
+    return n < 0 && (errno == EINTR || errno == EAGAIN) ? Read::nothingNow : Read::ended;
+}
+
 struct Finished {
     int status = 0;
     bool timedOut = false;
@@ -94,8 +113,8 @@ Finished waitFor(pid_t child, int output, double timeoutSeconds, std::string *pr
     bool outputOpen = true;
     bool exited = false;
     while (!exited) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             kill(-child, SIGKILL);
             finished.timedOut = true;
@@ -106,18 +125,14 @@ Finished waitFor(pid_t child, int output, double timeoutSeconds, std::string *pr
                 0 &&
             errno != EINTR)
             break;
-        if (watched[1].revents != 0) {
-            char buffer[4096];
-            const ssize_t n = read(output, buffer, sizeof buffer);
-            if (n > 0) {
-                printed->append(buffer, static_cast<std::size_t>(n));
-                if (printed->size() > 2 * kKeptOutput) printed->erase(0, printed->size() - kKeptOutput);
-            } else if (n == 0 || errno != EINTR) {
-                outputOpen = false;
-            }
-        }
+        if (watched[1].revents != 0) outputOpen = readSome(output, printed) != Read::ended;
         exited = watched[0].revents != 0 || process.get() < 0;
     }
+    // What the child wrote before it ended is in the pipe still; the pipe is
+    // not blocking, so one that something else holds open cannot stall this.
+    if (!finished.timedOut)
+        while (outputOpen && readSome(output, printed) == Read::some) {
+        }
     // The group goes too, so that nothing the child started outlives the job.
     kill(-child, SIGKILL);
     while (waitpid(child, &finished.status, 0) < 0 && errno == EINTR) {
@@ -149,6 +164,7 @@ Outcome runProcessJob(const ProcessCommand &command, const Job &job) {
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return failWith(kExitNotStarted, std::string("cannot make a pipe: ") + strerror(errno));
     Descriptor readEnd(pipeEnds[0]);
+    fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
     Descriptor writeEnd(pipeEnds[1]);
 
     posix_spawn_file_actions_t actions;

@@ -21,7 +21,8 @@ struct ProcessCommand {
 // Never throws for a child's fault: a child that cannot be started, crashes,
 // or outlives its time (killed with its whole process group) is a failed
 // Outcome. What the child prints is kept to its last 64 KiB; the reason of a
-// failure is its last line that says "error:", else its last line.
+// failure is its first line that says "error:" followed by any warnings,
+// else its last line.
 Outcome runProcessJob(const ProcessCommand &command, const Job &job);
 
 // The figures of a written model file, as far as it can be read back.

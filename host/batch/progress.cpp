@@ -114,13 +114,14 @@ std::string Progress::barLine(bool final) const {
             line += ", about " +
                     clockText(elapsed / static_cast<double>(done_) * static_cast<double>(total_ - done_)) +
                     " left";
-        if (!inHand_.empty()) line += "  ";
     }
     // One column is kept free: a line that fills the terminal's width wraps
     // on some terminals, and the next carriage return would not reach it.
     const std::size_t width = static_cast<std::size_t>(std::max(sink_.columns, 20)) - 1;
     if (line.size() > width) return line.substr(0, width);
-    if (!final && !inHand_.empty()) line += tail(printable(inHand_.front()), width - line.size());
+    constexpr std::size_t kShortestName = 8;
+    if (!final && !inHand_.empty() && width - line.size() >= 2 + kShortestName)
+        line += "  " + tail(printable(inHand_.front()), width - line.size() - 2);
     return line;
 }
 

@@ -166,18 +166,21 @@ TEST_F(ReportFolder, HtmlReportOpensInChromiumWithEveryRowAndPicture) {
         const char *name;
         Status status;
         int pictureWidth;  // 0: no picture
+        std::uint64_t triangles;
     } files[] = {
-        {"props/chair.obj", Status::ok, 160},       {"props/table.obj", Status::ok, 120},
-        {"props/lamp.obj", Status::incomplete, 90}, {"props/broken.obj", Status::failed, 0},
-        {"props/rug.obj", Status::ok, 0},
+        {"props/chair.obj", Status::ok, 160, 300},
+        {"props/table.obj", Status::ok, 120, 20},
+        {"props/lamp.obj", Status::incomplete, 90, 1000},
+        {"props/broken.obj", Status::failed, 0, 0},
+        {"props/rug.obj", Status::ok, 0, 5},
     };
-    for (const auto &[name, status, pictureWidth] : files) {
+    for (const auto &[name, status, pictureWidth, triangles] : files) {
         result.jobs.push_back({name, "out/x.rwx"});
         Outcome made = outcome(status,
                                status == Status::ok           ? 0
                                : status == Status::incomplete ? 1
                                                               : 3,
-                               status == Status::ok ? "" : "some reason", 10, 8, 1, 500, 0.25);
+                               status == Status::ok ? "" : "some reason", triangles, 8, 1, 500, 0.25);
         if (pictureWidth > 0) {
             made.preview = folder_ + "/" + fs::path(name).stem().string() + ".png";
             test_pictures::writeTestPng(*made.preview, pictureWidth, pictureWidth * 3 / 4, 78, 121, 167);
@@ -188,18 +191,50 @@ TEST_F(ReportFolder, HtmlReportOpensInChromiumWithEveryRowAndPicture) {
     std::string error;
     ASSERT_TRUE(writeReport(result, page, &error)) << error;
     // The page stands alone: the pictures are in it, not beside it.
-    for (const auto &[name, status, pictureWidth] : files)
+    for (const auto &[name, status, pictureWidth, triangles] : files)
         if (pictureWidth > 0) fs::remove(folder_ + "/" + fs::path(name).stem().string() + ".png");
 
     const BrowserRun dom = chromium(folder_ + "/profile-dom",
                                     "--virtual-time-budget=10000 --dump-dom " + quoted("file://" + page));
     ASSERT_EQ(dom.exitCode, 0) << dom.output;
-    for (const auto &[name, status, pictureWidth] : files)
+    for (const auto &[name, status, pictureWidth, triangles] : files)
         EXPECT_NE(dom.output.find(std::string("<td class=\"text\">") + name + "</td>"), std::string::npos)
             << name;
     EXPECT_NE(dom.output.find("<p id=\"pictures\" data-widths=\"160 120 90\">pictures loaded: 3 of 3</p>"),
               std::string::npos)
         << dom.output.substr(dom.output.size() > 2000 ? dom.output.size() - 2000 : 0);
+
+    // The page's sorting, driven by clicks on its headers: numbers as numbers
+    // (text order would put 1000 before 20), again to reverse, and by name.
+    const std::string clicking = folder_ + "/clicking.html";
+    std::string clicked = readBytes(page);
+    clicked.insert(clicked.rfind("</body>"), R"(<script>
+window.addEventListener('load', function () {
+  var headers = document.querySelectorAll('#files th'), orders = [];
+  function order() {
+    return Array.prototype.map.call(document.querySelectorAll('#files tbody tr'), function (row) {
+      return row.cells[0].textContent.replace('props/', '').replace('.obj', '');
+    }).join(',');
+  }
+  headers[2].click(); orders.push(order());
+  headers[2].click(); orders.push(order());
+  headers[0].click(); orders.push(order());
+  var note = document.createElement('p');
+  note.id = 'orders';
+  note.textContent = orders.join(' | ');
+  document.body.appendChild(note);
+});
+</script>
+)");
+    std::ofstream(clicking, std::ios::binary) << clicked;
+    const BrowserRun sorted = chromium(
+        folder_ + "/profile-sort", "--virtual-time-budget=10000 --dump-dom " + quoted("file://" + clicking));
+    ASSERT_EQ(sorted.exitCode, 0) << sorted.output;
+    EXPECT_NE(
+        sorted.output.find("<p id=\"orders\">broken,rug,table,chair,lamp | lamp,chair,table,rug,broken | "
+                           "broken,chair,lamp,rug,table</p>"),
+        std::string::npos)
+        << sorted.output.substr(sorted.output.size() > 2000 ? sorted.output.size() - 2000 : 0);
 
     const std::string screenshot = QUARNEL_BATCH_SCREENSHOT;
     fs::remove(screenshot);

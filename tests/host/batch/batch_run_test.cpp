@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -138,8 +140,23 @@ TEST_F(MadeUpModels, EveryGoodFileIsExportedAndEachBadOneFailsAlone) {
         {QUARNEL_BATCH_TEST_CHILD, "worker", "{in}", "-o", "{out}", "--verify", "--quiet"}, 120};
     BatchResult result;
     result.jobs = *jobs;
+    std::FILE *log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    Progress progress({log, ProgressStyle::lines, 80, {}}, jobs->size());
     result.outcomes = runJobs(
-        *jobs, 2, [&](const Job &job) { return runProcessJob(worker, job); }, nullptr);
+        *jobs, 2, [&](const Job &job) { return runProcessJob(worker, job); }, &progress);
+    std::rewind(log);
+    std::string lines;
+    for (int c; (c = std::fgetc(log)) != EOF;) lines += static_cast<char>(c);
+    std::fclose(log);
+    // One line per file, counted in the order they finished.
+    for (std::size_t i = 0; i < jobs->size(); ++i) {
+        const std::string counted = "[" + std::to_string(i + 1) + "/6] ";
+        EXPECT_EQ(lines.find(counted), lines.rfind(counted)) << lines;
+        EXPECT_NE(lines.find(counted), std::string::npos) << lines;
+        EXPECT_NE(lines.find(" " + (*jobs)[i].input), std::string::npos) << lines;
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 6) << lines;
 
     struct Expected {
         const char *input;

@@ -31,6 +31,9 @@ struct Outcome {
 
 const char *statusName(Status status);
 
+// The single-file tool's code for an output it could not write, also given to
+// a run that claims success but left no output.
+inline constexpr int kExitNoOutput = 4;
 // Exit codes of failures that happen outside the single-file tool, after the
 // conventions of coreutils' timeout and of the shells.
 inline constexpr int kExitTimedOut = 124;

@@ -195,6 +195,10 @@ Outcome runProcessJob(const ProcessCommand &command, const Job &job) {
     const int code = WEXITSTATUS(finished.status);
     if (code >= 2) return failWith(code, reasonFrom(printed));
 
+    std::error_code failed;
+    if (!std::filesystem::is_regular_file(job.output, failed))
+        return failWith(kExitNoOutput, "ended with exit code " + std::to_string(code) + " but left no " +
+                                           job.output + (printed.empty() ? "" : ": " + reasonFrom(printed)));
     outcome.status = code == 0 ? Status::ok : Status::incomplete;
     outcome.exitCode = code;
     if (code == 1) outcome.reason = reasonFrom(printed);

@@ -29,36 +29,61 @@ bool gone(pid_t pid) {
 }
 
 TEST(ProcessJob, MapsExitCodesAndSignalsToOutcomes) {
-    const Job job{"in.obj", "/nonexistent/out.rwx"};
+    std::string pattern = (fs::temp_directory_path() / "quarnel-batch-runner-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const Job written{"in.obj", pattern + "/out.rwx"};
+    std::ofstream(written.output) << "not a model file, but there";
+    const Job missing{"in.obj", pattern + "/missing.rwx"};
     const struct {
         std::vector<std::string> arguments;
+        const Job &job;
         Status status;
         int exitCode;
         std::string reason;
     } cases[] = {
-        {{"exit", "0", "all good"}, Status::ok, 0, ""},
+        {{"exit", "0", "all good"}, written, Status::ok, 0, ""},
         {{"exit", "1", "tool: error: the module left 3 triangles out"},
+         written,
          Status::incomplete,
          1,
          "the module left 3 triangles out"},
         {{"exit", "3", "tool: error: cannot read in.obj: bad header"},
+         written,
          Status::failed,
          3,
          "cannot read in.obj: bad header"},
-        {{"exit", "4", "no error prefix here"}, Status::failed, 4, "no error prefix here"},
+        {{"exit", "4", "no error prefix here"}, missing, Status::failed, 4, "no error prefix here"},
         {{"signal", std::to_string(SIGSEGV)},
+         written,
          Status::failed,
          128 + SIGSEGV,
          "crashed: SIGSEGV (Segmentation fault)"},
-        {{"signal", std::to_string(SIGABRT)}, Status::failed, 128 + SIGABRT, "crashed: SIGABRT (Aborted)"},
-        {{"flood", "3000000"}, Status::failed, 3, "the reason after the flood"},
+        {{"signal", std::to_string(SIGABRT)},
+         missing,
+         Status::failed,
+         128 + SIGABRT,
+         "crashed: SIGABRT (Aborted)"},
+        {{"flood", "3000000"}, missing, Status::failed, 3, "the reason after the flood"},
+        // A claim of success or of a partial file, without the file.
+        {{"exit", "0", "all good"},
+         missing,
+         Status::failed,
+         kExitNoOutput,
+         "ended with exit code 0 but left no " + missing.output + ": all good"},
+        {{"exit", "1", "tool: warning: some left out"},
+         missing,
+         Status::failed,
+         kExitNoOutput,
+         "ended with exit code 1 but left no " + missing.output + ": tool: warning: some left out"},
     };
-    for (const auto &[arguments, status, exitCode, reason] : cases) {
+    for (const auto &[arguments, job, status, exitCode, reason] : cases) {
         const Outcome outcome = runProcessJob(child(arguments), job);
         EXPECT_EQ(outcome.status, status) << arguments.front() << " " << arguments[1];
         EXPECT_EQ(outcome.exitCode, exitCode) << arguments.front() << " " << arguments[1];
         EXPECT_EQ(outcome.reason, reason) << arguments.front() << " " << arguments[1];
     }
+    EXPECT_EQ(runProcessJob(child({"exit", "0", ""}), written).bytes, 27u);
+    fs::remove_all(pattern);
 }
 
 TEST(ProcessJob, ProgramThatCannotStartIsThatFilesFailure) {
@@ -98,7 +123,9 @@ TEST(ProcessJob, EndsWithTheChildNotWithItsOutput) {
     std::string pattern = (fs::temp_directory_path() / "quarnel-batch-runner-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string pidFile = pattern + "/grandchild.pid";
-    const Outcome outcome = runProcessJob(child({"grandchild", pidFile, "exit"}, 20), {"in.obj", "out.rwx"});
+    std::ofstream(pattern + "/out.rwx") << "written";
+    const Outcome outcome =
+        runProcessJob(child({"grandchild", pidFile, "exit"}, 20), {"in.obj", pattern + "/out.rwx"});
     EXPECT_EQ(outcome.status, Status::ok) << outcome.reason;
     pid_t grandchild = 0;
     std::ifstream(pidFile) >> grandchild;

@@ -25,6 +25,8 @@ int main(int argc, char **argv) {
         return std::atoi(argv[2]);
     }
     if (mode == "signal" && argc == 3) {  // signal NUMBER
+        // Past any handler a sanitizer installed, as a real crash would be.
+        signal(std::atoi(argv[2]), SIG_DFL);
         raise(std::atoi(argv[2]));
         return 99;
     }
@@ -55,7 +57,10 @@ int main(int argc, char **argv) {
     if (mode == "worker" && argc >= 3) {  // worker IN ARGS...: the tool, unless IN's name says otherwise
         const std::string input = argv[2];
         const std::string name = input.substr(input.find_last_of('/') + 1);
-        if (name.rfind("crash", 0) == 0) raise(SIGSEGV);
+        if (name.rfind("crash", 0) == 0) {
+            signal(SIGSEGV, SIG_DFL);
+            raise(SIGSEGV);
+        }
         if (name.rfind("hang", 0) == 0) hang();
         std::vector<char *> arguments = {const_cast<char *>(QUARNEL_EXPORT_TOOL)};
         for (int i = 2; i <= argc; ++i) arguments.push_back(argv[i]);

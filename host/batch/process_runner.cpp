@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "reader/rwx_reader.h"
 
@@ -105,35 +106,42 @@ struct Finished {
 
 // Reads the child's output until it exits or its time is up. The child is
 // waited for through a pidfd, so that a child that closes its output early
-// and one whose grandchildren keep the pipe open are both timed correctly.
+// and one whose grandchildren keep the pipe open are both timed correctly;
+// where the kernel has no pidfd (before Linux 5.3) the child is polled.
 Finished waitFor(pid_t child, int output, double timeoutSeconds, std::string *printed) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     Descriptor process(pidfd_open(child, 0));
+    const long long longestWait = process.get() >= 0 ? 1000 : 20;
     Finished finished;
     bool outputOpen = true;
     bool exited = false;
+    bool reaped = false;
     while (!exited) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            kill(-child, SIGKILL);
             finished.timedOut = true;
             break;
         }
         std::array<pollfd, 2> watched = {{{process.get(), POLLIN, 0}, {outputOpen ? output : -1, POLLIN, 0}}};
-        if (poll(watched.data(), watched.size(), static_cast<int>(std::min<long long>(left.count(), 1000))) <
-                0 &&
+        if (poll(watched.data(), watched.size(),
+                 static_cast<int>(std::min<long long>(left.count(), longestWait))) < 0 &&
             errno != EINTR)
-            break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(longestWait));
         if (watched[1].revents != 0) outputOpen = readSome(output, printed) != Read::ended;
-        exited = watched[0].revents != 0 || process.get() < 0;
+        if (process.get() >= 0)
+            exited = watched[0].revents != 0;
+        else
+            exited = reaped = waitpid(child, &finished.status, WNOHANG) == child;
     }
     // What the child wrote before it ended is in the pipe still; the pipe is
     // not blocking, so one that something else holds open cannot stall this.
     if (!finished.timedOut)
         while (outputOpen && readSome(output, printed) == Read::some) {
         }
+    if (reaped) return finished;
     // The group goes too, so that nothing the child started outlives the job.
+    // The child is not yet reaped, so its number still names its group.
     kill(-child, SIGKILL);
     while (waitpid(child, &finished.status, 0) < 0 && errno == EINTR) {
     }

@@ -88,6 +88,8 @@ class Collector {
     bool addJob(const std::string &input, fs::path relative) {
         const fs::path output = fs::path(options_.outputFolder) / relative.replace_extension(extension_);
         const auto [earlier, added] = outputs_.emplace(output.lexically_normal().string(), input);
+        // The same file reached twice (named and in its folder) is one job.
+        if (!added && identity(earlier->second) == identity(input)) return true;
         if (!added) {
             *error_ = "both " + earlier->second + " and " + input + " would be written to " +
                       output.string() + "; convert them in separate runs or rename one";

@@ -28,7 +28,8 @@ struct CollectOptions {
 // sorted by their relative path. Within folders, links to files are followed
 // and links to folders are not (so a link loop cannot arise), a folder is
 // entered once even if mounted twice, and files that are not regular (pipes,
-// devices) and the output folder are left out. Returns nothing,
+// devices) and the output folder are left out. A file reached twice for the
+// same output is one job. Returns nothing,
 // with the reason in *error, when an input is missing or not a file or
 // folder, or when two inputs would write the same output.
 std::optional<std::vector<Job>> collectJobs(const std::vector<std::string> &inputs,

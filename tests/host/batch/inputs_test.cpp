@@ -93,6 +93,18 @@ TEST_F(CollectJobs, FilesNamedByThemselvesAreKeptWhateverTheirNameInTheOrderGive
                              }));
 }
 
+TEST_F(CollectJobs, FileReachedTwiceIsOneJob) {
+    std::string error;
+    const auto jobs = collect({"models/a.obj", "models", "models/./a.obj"}, false, &error);
+    ASSERT_TRUE(jobs) << error;
+    EXPECT_EQ(listed(*jobs), (std::vector<std::string>{
+                                 "models/a.obj -> out/a.rwx",
+                                 "models/B.STL -> out/B.rwx",
+                                 "models/linked-file.obj -> out/linked-file.rwx",
+                                 "models/zz.glb -> out/zz.rwx",
+                             }));
+}
+
 TEST_F(CollectJobs, OutputFolderInsideTheInputIsLeftOut) {
     touch("models/converted/old.obj");
     std::string error;
@@ -115,9 +127,6 @@ TEST_F(CollectJobs, RefusesWithAReasonNamingTheFiles) {
         {{"models", "other"},
          false,
          "both ROOT/models/a.obj and ROOT/other/a.obj would be written to ROOT/out/a.rwx"},
-        {{"models/a.obj", "models/a.obj"},
-         false,
-         "both ROOT/models/a.obj and ROOT/models/a.obj would be written"},
         {{"models", "models/missing"}, true, "cannot read ROOT/models/missing: no such file or folder"},
     };
     for (const auto &[inputs, recursive, expected] : cases) {

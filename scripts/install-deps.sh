@@ -14,6 +14,7 @@ native_packages=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libfreetype-dev fonts-dejavu-core
   dpkg-dev file
   libcli11-dev libgmp-dev
+  nlohmann-json3-dev chromium
 )
 windows_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686

@@ -1,6 +1,7 @@
 #include "geometry/weld.h"
 
 #include <bit>
+#include <cstddef>
 
 namespace quarnel::geometry {
 namespace {
@@ -53,9 +54,10 @@ inline std::int32_t weldPosition(const Corner &corner) {
     const std::uint32_t x = canonical(corner.x), y = canonical(corner.y), z = canonical(corner.z);
     std::uint32_t bucket = bucketOf(x, y, z);
     for (;;) {
-        const std::int32_t entry = weldIndex[bucket];
+        // Word-sized, so that the slot's address is one scaled offset.
+        const std::size_t entry = weldIndex[bucket];
         if (entry == kEmptyBucket) break;
-        if (holds(weldedVertexTable[entry - 1], x, y, z)) return entry;
+        if (holds(weldedVertexTable[entry - 1], x, y, z)) return static_cast<std::int32_t>(entry);
         bucket = (bucket + 1) & (kIndexSize - 1);
     }
     if (weldedCount == kMaxWeldedPositions) return 0;

@@ -5,15 +5,10 @@
 namespace quarnel::rwx {
 
 std::size_t composeVertexLine(float x, float y, float z, char *out) {
-    std::memcpy(out, "\t\tVertex\t", 9);
-    std::size_t length = 9;
-    length += formatFloatFixed4(x, out + length);
-    out[length++] = '\t';
-    length += formatFloatFixed4(y, out + length);
-    out[length++] = '\t';
-    length += formatFloatFixed4(z, out + length);
-    std::memcpy(out + length, "\r\n", 2);
-    return length + 2;
+    std::memcpy(out, "\t\tVertex", 8);
+    char *end = appendTabbedFloatsFixed4(x, y, z, out + 8);
+    std::memcpy(end, "\r\n", 2);
+    return static_cast<std::size_t>(end + 2 - out);
 }
 
 VertexNumberField makeVertexNumberField(std::int32_t number) {

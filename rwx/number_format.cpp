@@ -363,29 +363,109 @@ std::size_t formatFixed4(double value, char *out) {
 // last decimal; so the reduction never moves it onto the halfway point.
 // Rounding value * 10^4 once, halves away from zero, gives the same text,
 // and the rounded value, below 2^18 * 10^4, fits 32 bits, so that the
-// 32-bit build divides it without a library call.
+// 32-bit build divides it by the constant 10^4 with one product.
 namespace {
-// Out of line, so that the short way need not save registers for it.
-[[gnu::noinline]] std::size_t formatWidenedFloat(float value, char *out) { return formatFixed4(value, out); }
+
+// The integer part of a coordinate below 10^4 and the full stop after it,
+// as the bytes of one word in memory order, with the text's length in the
+// top byte: one load and one store write it, and the length needs no
+// comparisons. Only the first few hundred entries are in use in a model of
+// ordinary scale.
+struct IntegerPartTexts {
+    std::uint64_t words[10000];
+};
+
+constexpr IntegerPartTexts makeIntegerPartTexts() {
+    static_assert(std::endian::native == std::endian::little);
+    IntegerPartTexts texts{};
+    for (int value = 0; value < 10000; ++value) {
+        char digits[5] = {};
+        int length = 0;
+        for (int power = value >= 1000  ? 1000
+                         : value >= 100 ? 100
+                         : value >= 10  ? 10
+                                        : 1;
+             power > 0; power /= 10)
+            digits[length++] = static_cast<char>('0' + value / power % 10);
+        digits[length++] = '.';
+        std::uint64_t word = std::uint64_t(length) << 56;
+        for (int i = 0; i < length; ++i)
+            word |= std::uint64_t(static_cast<unsigned char>(digits[i])) << (8 * i);
+        texts.words[value] = word;
+    }
+    return texts;
+}
+
+constexpr IntegerPartTexts kIntegerPartTexts = makeIntegerPartTexts();
+
+// Floats outside the short way: below 2^-15 every value rounds to zero and
+// keeps its sign, unless it is a zero; from 2^18 up, and not-a-number and
+// infinities, take the conversion of doubles. Out of line, so that the short
+// way need not save registers for it.
+[[gnu::noinline, gnu::cold]] std::size_t formatFloatOutsideShortWay(float value, char *out) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    if (((bits >> 23) & 0xFF) < 112) {
+        const std::size_t negative = (bits >> 31) & ((bits << 1) != 0 ? 1u : 0u);
+        out[0] = '-';
+        std::memcpy(out + negative, "0.0000", 6);
+        return negative + 6;
+    }
+    return formatFixed4(value, out);
+}
+
+// An integer part of 10^4 and more, at most 26 times 10^4 in the short way;
+// rare in a model of ordinary scale, so kept out of line as well.
+[[gnu::noinline]] char *appendLargeIntegerPart(std::uint32_t integer, char *out) {
+    const std::uint32_t high = integer / 10000;
+    out += writeQuads(high, out);
+    std::memcpy(out, kDigitQuads.digits[integer - high * 10000], 4);
+    out[4] = '.';
+    return out + 5;
+}
+
+// Writes `value` as formatFloatFixed4 does and returns the end of the text;
+// may write up to eight bytes from `out` when the text is shorter, which
+// `out` must have room for.
+[[gnu::always_inline]] inline char *appendFloatFixed4(float value, char *out) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t biasedExponent = (bits >> 23) & 0xFF;
+    if (biasedExponent - 112 > 144 - 112) [[unlikely]]
+        return out + formatFloatOutsideShortWay(value, out);
+    const std::uint32_t mantissa = (bits & 0x7FFFFF) | 0x800000;
+    const std::uint32_t fractionBits = 150 - biasedExponent;
+    out[0] = '-';
+    out += bits >> 31;
+    // value * 10^4 rounded, halves away from zero: the half units of value
+    // * 10^4 (mantissa * 2 * 10^4 < 2^39, exact), cut down to whole half
+    // units, plus one half unit, cut down to whole units.
+    const auto scaled =
+        static_cast<std::uint32_t>(((std::uint64_t{mantissa} * 20000 >> fractionBits) + 1) >> 1);
+    const std::uint32_t integer = scaled / 10000;
+    const std::uint32_t decimals = scaled - integer * 10000;
+    if (integer >= 10000) [[unlikely]] {
+        out = appendLargeIntegerPart(integer, out);
+    } else {
+        const std::uint64_t word = kIntegerPartTexts.words[integer];
+        std::memcpy(out, &word, 8);
+        out += word >> 56;
+    }
+    std::memcpy(out, kDigitQuads.digits[decimals], 4);
+    return out + 4;
+}
+
 }  // namespace
 
 std::size_t formatFloatFixed4(float value, char *out) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    const std::uint32_t biasedExponent = (bits >> 23) & 0xFF;
-    if (biasedExponent - 112 > 144 - 112) return formatWidenedFloat(value, out);
-    const std::uint32_t mantissa = (bits & 0x7FFFFF) | 0x800000;
-    const std::uint32_t fractionBits = 150 - biasedExponent;
-    const std::size_t negative = bits >> 31;
-    out[0] = '-';
-    out += negative;
-    const auto scaled = static_cast<std::uint32_t>(
-        (std::uint64_t{mantissa} * 10000 + (std::uint64_t{1} << (fractionBits - 1))) >> fractionBits);
-    const std::uint32_t integer = scaled / 10000;
-    const std::uint32_t decimals = scaled - integer * 10000;
-    const std::size_t length = writeQuads(integer, out);
-    out[length] = '.';
-    std::memcpy(out + length + 1, kDigitQuads.digits[decimals], 4);
-    return negative + length + 5;
+    return static_cast<std::size_t>(appendFloatFixed4(value, out) - out);
+}
+
+char *appendTabbedFloatsFixed4(float x, float y, float z, char *out) {
+    out[0] = '\t';
+    out = appendFloatFixed4(x, out + 1);
+    out[0] = '\t';
+    out = appendFloatFixed4(y, out + 1);
+    out[0] = '\t';
+    return appendFloatFixed4(z, out + 1);
 }
 
 std::size_t formatInteger(std::int32_t value, char *out) {

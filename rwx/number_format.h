@@ -30,6 +30,11 @@ std::size_t formatFixed4(double value, char *out);
 // less work; `out` has room for kFixedFormatMaxFloatLength bytes.
 std::size_t formatFloatFixed4(float value, char *out);
 
+// A tab and then formatFloatFixed4's text, for each of x, y and z; returns
+// the end of the text. `out` has room for 3 * (1 + kFixedFormatMaxFloatLength)
+// bytes, and the two bytes after the end may be overwritten.
+char *appendTabbedFloatsFixed4(float x, float y, float z, char *out);
+
 // Writes `value` in decimal, with '-' when negative; returns the length.
 // `out` has room for kIntegerFormatMaxLength bytes, and the bytes of that
 // room after the text may be overwritten.

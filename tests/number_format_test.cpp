@@ -264,6 +264,182 @@ TEST(FixedFormatOracle, DoublesNearDecimalTies) {
     });
 }
 
+// ---- The vertex lines' conversion of floats ---------------------------------
+
+// formatFloatFixed4 takes its own short way for floats, which rounds value x
+// 10^4 once instead of reducing to 17 significant digits first. Its oracle
+// here does both roundings on the float's exact decimal expansion, held in a
+// 128-bit integer: |value| = m * 2^p with m < 2^24 is the integer m * 2^p
+// when p >= 0 (below 2^128 for every float), and m * 5^-p with -p decimals
+// otherwise (below 2^128, and so is 10^(-p - 4), while -p <= 42). Smaller values go to the exact
+// decimal code of the other tests' checks.
+__extension__ typedef unsigned __int128 Wide;
+
+struct PowersOf10 {
+    Wide powers[39];
+};
+
+constexpr PowersOf10 makePowersOf10() {
+    PowersOf10 table{};
+    table.powers[0] = 1;
+    for (int i = 1; i < 39; ++i) table.powers[i] = table.powers[i - 1] * 10;
+    return table;
+}
+
+constexpr PowersOf10 kPowersOf10 = makePowersOf10();
+
+Wide powerOf10(int exponent) { return kPowersOf10.powers[exponent]; }
+
+int decimalDigitCount(Wide value) {
+    int count = 1;
+    while (count < 39 && value >= kPowersOf10.powers[count]) ++count;
+    return count;
+}
+
+std::string wideDecimal(Wide value) {
+    char digits[40];
+    char *first = digits + sizeof digits;
+    do {
+        *--first = static_cast<char>('0' + static_cast<int>(value % 10));
+        value /= 10;
+    } while (value != 0);
+    return std::string(first, digits + sizeof digits);
+}
+
+std::string exactFloatFixed4(float value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    if (value == 0) return "0.0000";
+    int exponent;
+    const float fraction = std::frexp(std::fabs(value), &exponent);
+    const auto mantissa = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
+    const int p = exponent - 24;
+    if (p < -42) return testing::exactFixed4(value);
+    const std::string sign = value < 0 ? "-" : "";
+    if (p >= 0) {
+        Wide integer = Wide{mantissa} << p;
+        const int digitCount = decimalDigitCount(integer);
+        if (digitCount > 17) {
+            const Wide unit = powerOf10(digitCount - 17);
+            integer = (integer + unit / 2) / unit * unit;
+        }
+        return sign + wideDecimal(integer) + ".0000";
+    }
+    const int decimals = -p;
+    Wide scaled = mantissa;
+    for (int i = 0; i < decimals; ++i) scaled *= 5;  // exact: m * 2^p = m * 5^-p / 10^-p
+    const int digitCount = decimalDigitCount(scaled);
+    if (digitCount > 17) {
+        const Wide unit = powerOf10(digitCount - 17);
+        scaled = (scaled + unit / 2) / unit * unit;
+    }
+    if (decimals > 4) {
+        const Wide unit = powerOf10(decimals - 4);
+        scaled = (scaled + unit / 2) / unit;
+    } else {
+        scaled *= powerOf10(4 - decimals);
+    }
+    const auto lastFour = static_cast<int>(scaled % 10000);
+    const char fourDecimals[] = {
+        static_cast<char>('0' + lastFour / 1000), static_cast<char>('0' + lastFour / 100 % 10),
+        static_cast<char>('0' + lastFour / 10 % 10), static_cast<char>('0' + lastFour % 10), '\0'};
+    return sign + wideDecimal(scaled / 10000) + "." + fourDecimals;
+}
+
+std::string floatFixed4(float value) {
+    char text[kFixedFormatMaxFloatLength];
+    return std::string(text, formatFloatFixed4(value, text));
+}
+
+template <typename Generate>
+void expectFloatsMatchOracle(std::uint64_t count, Generate generate) {
+    int failures = 0;
+    for (std::uint64_t i = 0; i < count && failures < 10; ++i) {
+        const float value = generate(i);
+        const std::string actual = floatFixed4(value);
+        const std::string expected = exactFloatFixed4(value);
+        if (actual != expected) {
+            ++failures;
+            ADD_FAILURE() << std::hexfloat << value << std::defaultfloat << ": wrote " << actual
+                          << ", expected " << expected;
+        }
+    }
+}
+
+// The oracle itself, on hand-checked texts, so that a fault in it cannot
+// hide one in the conversion.
+TEST(FloatFixedFormat, OracleCases) {
+    const struct {
+        float value;
+        const char *text;
+    } cases[] = {
+        {0.03125f, "0.0313"},
+        {-0.03125f, "-0.0313"},
+        {1.5f, "1.5000"},
+        {0.1f, "0.1000"},
+        {-0.0f, "0.0000"},
+        {-1e-7f, "-0.0000"},
+        {4.9999e-5f, "0.0000"},
+        {5.0001e-5f, "0.0001"},
+        {99.99997f, "100.0000"},
+        {16777216.0f, "16777216.0000"},
+        {1e20f, "100000002004087730000.0000"},
+        {FLT_MAX, "340282346638528860000000000000000000000.0000"},
+        {-FLT_MAX, "-340282346638528860000000000000000000000.0000"},
+    };
+    for (const auto &[value, text] : cases) {
+        EXPECT_EQ(exactFloatFixed4(value), text) << "oracle, " << std::hexfloat << value;
+        EXPECT_EQ(floatFixed4(value), text) << std::hexfloat << value;
+    }
+    EXPECT_EQ(floatFixed4(std::numeric_limits<float>::quiet_NaN()), "nan");
+    EXPECT_EQ(floatFixed4(std::numeric_limits<float>::infinity()), "inf");
+    EXPECT_EQ(floatFixed4(-std::numeric_limits<float>::infinity()), "-inf");
+}
+
+// Every float from 124 to 132, of both signs: two binades of model scale,
+// the top of one where a unit of the last place is 2^-17 and the bottom of
+// the next where it is 2^-16, with every tie and near-tie they hold.
+TEST(FloatFixedFormat, EveryFloatOfAModelScaleRange) {
+    const auto first = std::bit_cast<std::uint32_t>(124.0f);
+    const auto last = std::bit_cast<std::uint32_t>(132.0f);
+    expectFloatsMatchOracle(2 * std::uint64_t{last - first + 1}, [&](std::uint64_t i) {
+        const auto bits = static_cast<std::uint32_t>(first + i / 2) | static_cast<std::uint32_t>(i % 2) << 31;
+        return std::bit_cast<float>(bits);
+    });
+}
+
+TEST(FloatFixedFormat, RandomBitPatternsOfEveryExponent) {
+    std::mt19937 random(8);
+    expectFloatsMatchOracle(
+        200000, [&](std::uint64_t) { return std::bit_cast<float>(static_cast<std::uint32_t>(random())); });
+}
+
+// Ties at four decimals are the odd multiples of 1/32; every float is one
+// from 2^-5 up to 2^19, where the short way ends, and beyond.
+TEST(FloatFixedFormat, TiesAndTheirNeighbours) {
+    std::mt19937 random(9);
+    expectFloatsMatchOracle(300000, [&](std::uint64_t) {
+        const int scale = static_cast<int>(random() % 24);
+        const auto odd = static_cast<float>((random() % (1u << scale)) * 2 + 1);
+        const float tie = odd / 32.0f;
+        const float neighbour[] = {tie, std::nextafter(tie, 0.0f), std::nextafter(tie, 1e30f)};
+        const float value = neighbour[random() % 3];
+        return random() % 2 ? value : -value;
+    });
+}
+
+// Around 0.00005, where values start to round to zero and keep their sign,
+// and down past the smallest normal float into the subnormals.
+TEST(FloatFixedFormat, ValuesNearAndBelowTheLastDecimal) {
+    const auto edge = std::bit_cast<std::uint32_t>(5e-5f);
+    expectFloatsMatchOracle(260000, [&](std::uint64_t i) {
+        const std::uint32_t magnitude = i < 200000
+                                            ? edge - 50000 + static_cast<std::uint32_t>(i / 2)
+                                            : static_cast<std::uint32_t>((i - 200000) * 15887 % 0x38800000u);
+        return std::bit_cast<float>(magnitude | static_cast<std::uint32_t>(i % 2) << 31);
+    });
+}
+
 // The other tests' check of written numbers works from the exact binary
 // value by its own arithmetic: it must agree with this file's oracle, and
 // refuse any text that is not exactly the rounded value.

@@ -58,7 +58,7 @@ $expected"
 hash -r
 [ "$(command -v quarnel-export)" = /usr/bin/quarnel-export ] ||
   fail "quarnel-export on PATH is $(command -v quarnel-export || echo nothing), not the package's"
-quarnel-export --help | grep -q '^usage: quarnel-export' || fail "quarnel-export --help printed no usage"
+quarnel-export --help | grep -q '^Usage: quarnel-export' || fail "quarnel-export --help printed no usage"
 (cd "$work" && quarnel-export "$model" -o model.rwx --verify) | tee "$work/tool.log"
 grep -q '^module .*, /usr/lib/quarnel/quarnel.so$' "$work/tool.log" ||
   fail "the tool did not load the installed module"

@@ -54,6 +54,11 @@ std::uint64_t addressSpaceInUse() {
 
 [[noreturn]] void runChild(int descriptor, const Limits &limits, const std::function<std::string()> &work) {
     reportDescriptor = descriptor;
+    // Workers started side by side would otherwise hold one another's pipes
+    // open: a finished worker's end would not be seen until a hanging one
+    // started after it is killed, and it would be taken for timed out.
+    close_range(3, static_cast<unsigned>(descriptor) - 1, 0);
+    close_range(static_cast<unsigned>(descriptor) + 1, ~0U, 0);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     if (limits.memoryBytes > 0) {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "host/batch/inputs.h"
+#include "host/batch/measure.h"
 #include "host/batch/progress.h"
 #include "host/batch/report.h"
 #include "host/batch/scheduler.h"
@@ -83,15 +84,16 @@ class FileExport {
         outcome.exitCode = result.exitCode;
         outcome.status = result.exitCode == kExitSuccess ? batch::Status::ok : batch::Status::incomplete;
         if (result.exitCode != kExitSuccess) {
+            // What the module left out, and what --verify found, say why; a
+            // batch prints no warnings of its own to point to.
             outcome.reason = report.error;
-            // What the module left out, and what --verify found, say why.
-            const std::string detail =
-                joined(report.differences.empty() ? report.warnings : report.differences);
-            if (!detail.empty()) outcome.reason += (outcome.reason.empty() ? "" : ": ") + detail;
+            const std::string pointer = " (see the warnings above)";
+            if (outcome.reason.ends_with(pointer))
+                outcome.reason.resize(outcome.reason.size() - pointer.size());
+            std::vector<std::string> details = report.warnings;
+            details.insert(details.end(), report.differences.begin(), report.differences.end());
+            if (!details.empty()) outcome.reason += ": " + joined(details);
         }
-        outcome.triangles = report.summary.written;
-        outcome.positions = report.summary.takenPositions;
-        outcome.layers = report.summary.plannedLayers;
 
         std::optional<std::string> previewFault;
         if (preview) {
@@ -103,6 +105,10 @@ class FileExport {
         const std::optional<std::uint64_t> placed = target->commit(&error);
         if (!placed) return failure(kExitOutput, error);
         outcome.bytes = *placed;
+        // Triangles as the worker read them back from the written file.
+        outcome.triangles = report.summary.written;
+        outcome.layers = report.summary.plannedLayers;
+        outcome.positions = batch::distinctPositions(job.output);
         if (previewFault) {
             outcome.status = batch::Status::failed;
             outcome.exitCode = kExitPreview;

@@ -250,7 +250,7 @@ TEST_F(BatchTool, HtmlReportWithPreviewsOpensInChromium) {
     const std::string screenshot = QUARNEL_BATCH_TOOL_SCREENSHOT;
     fs::remove(screenshot);
     const BrowserRun shot =
-        chromium(folder_ + "/profile-shot", "--window-size=1100,900 --screenshot=" + quoted(screenshot) +
+        chromium(folder_ + "/profile-shot", "--window-size=1400,900 --screenshot=" + quoted(screenshot) +
                                                 " " + quoted("file://" + page));
     ASSERT_EQ(shot.exitCode, 0) << shot.output;
     EXPECT_EQ(readBytes(screenshot).substr(0, 8), "\x89PNG\r\n\x1a\n");

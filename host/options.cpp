@@ -195,6 +195,10 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments, std::uin
                              " is for a batch: several inputs or a folder, with -o FOLDER/");
         return {options, kExitSuccess, {}};
     }
+    if (options.output.empty() && options.inputs.size() > 1)
+        return usage("a second input (" + options.inputs[1] +
+                     ") was not expected without an output folder: several inputs are written to one, "
+                     "give -o FOLDER/");
     if (options.output.empty() || options.output == "-")
         return usage("several inputs or a folder are written to a folder: give -o FOLDER/");
     if (!folderOutput)

@@ -54,9 +54,11 @@ std::uint64_t addressSpaceInUse() {
 
 [[noreturn]] void runChild(int descriptor, const Limits &limits, const std::function<std::string()> &work) {
     reportDescriptor = descriptor;
-    // Workers started side by side would otherwise hold one another's pipes
-    // open: a finished worker's end would not be seen until a hanging one
-    // started after it is killed, and it would be taken for timed out.
+    // Workers are started from several threads: one forked while another's
+    // pipe is being made would keep that pipe's writing end open, so a
+    // finished worker's end would not be seen until this one ends (a hang:
+    // its time limit), and it would be taken for timed out. Nothing here
+    // needs the caller's other descriptors.
     close_range(3, static_cast<unsigned>(descriptor) - 1, 0);
     close_range(static_cast<unsigned>(descriptor) + 1, ~0U, 0);
     const rlimit noCore{0, 0};

@@ -62,7 +62,7 @@ std::string footer() {
            "  6  the importer did not finish within --timeout\n"
            "  7  the importer needed more memory than --max-memory\n"
            "  8  the model has triangles, but none of them could be written\n"
-           "  9  the importer crashed on the file\n"
+           "  9  the importer crashed on the file (in a batch, also: its worker could not be started)\n"
            " 10  the model file was written, but its --preview picture could not be made\n"
            "\n"
            "A batch (several inputs, a folder, or -o FOLDER/) exports each file in a worker of its own\n"

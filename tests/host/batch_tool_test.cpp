@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,6 +227,46 @@ TEST_F(BatchTool, ProgressBarIsRedrawnInPlaceOnATerminal) {
     EXPECT_GT(table, final) << screen;
     EXPECT_EQ(screen.find(" left", final), std::string::npos) << "no estimate once finished";
     EXPECT_EQ(screen.find("[1/4]"), std::string::npos) << "no plain lines on a terminal";
+}
+
+// Processes, other than this test, working in `folder`.
+std::vector<pid_t> processesIn(const std::string &folder) {
+    std::vector<pid_t> found;
+    std::error_code failed;
+    for (const auto &entry : fs::directory_iterator("/proc", failed)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path() / "cwd", unreadable) == fs::path(folder))
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+TEST_F(BatchTool, WorkersEndWithTheTool) {
+    write("models/hangs.ply", "ply\nformat ascii 1.0\n");
+    write("models/hangs-too.ply", "ply\nformat ascii 1.0\n");
+    const pid_t tool = fork();
+    ASSERT_GE(tool, 0);
+    if (tool == 0) {
+        if (chdir(folder_.c_str()) != 0) _exit(126);
+        execl(QUARNEL_EXPORT_TOOL, QUARNEL_EXPORT_TOOL, "models", "-o", "out/", "--timeout", "0", "--quiet",
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // Both workers hang on their files, with no time limit to end them.
+    for (int wait = 0; wait < 200 && processesIn(folder_).size() < 3; ++wait) usleep(50'000);
+    ASSERT_EQ(processesIn(folder_).size(), 3u) << "the tool and its two workers";
+    kill(tool, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(tool, &status, 0), tool);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    std::vector<pid_t> left = processesIn(folder_);
+    for (int wait = 0; wait < 100 && !left.empty(); ++wait, left = processesIn(folder_)) usleep(50'000);
+    for (const pid_t orphan : left) kill(orphan, SIGKILL);
+    EXPECT_TRUE(left.empty()) << left.size() << " workers outlived the tool";
+    for (const auto &entry : fs::recursive_directory_iterator(folder_ + "/out"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".quarnel-export-")) << entry.path();
 }
 
 TEST_F(BatchTool, HtmlReportWithPreviewsOpensInChromium) {

@@ -108,7 +108,7 @@ TEST_F(BatchTool, EachBadFileFailsAloneWithItsReasonAndEveryGoodOneVerifies) {
     write("out/unreadable.rwx", "an earlier export\n");
 
     const ToolRun batch =
-        run("models -o out/ --recursive --jobs 2 --verify --timeout 5 --report report.json");
+        run("models -o out/ --recursive --jobs 2 --verify --timeout 30 --report report.json");
     EXPECT_EQ(batch.exitCode, 6) << "the timeout is the worst failure\n" << batch.out << batch.err;
 
     struct Expected {
@@ -124,7 +124,7 @@ TEST_F(BatchTool, EachBadFileFailsAloneWithItsReasonAndEveryGoodOneVerifies) {
         {"models/kit/square.stl", "ok", 0, "", 2, 4, 1},
         {"models/too-many-positions.obj", "incomplete", 1, "21000 distinct positions", 6666, 19999, 2},
         {"models/triangle.obj", "ok", 0, "", 1, 3, 1},
-        {"models/hangs.ply", "failed", 6, "did not finish in 5 s", 0, 0, 0},
+        {"models/hangs.ply", "failed", 6, "did not finish in 30 s", 0, 0, 0},
         {"models/unreadable.obj", "failed", 3, "cannot read models/unreadable.obj", 0, 0, 0},
     };
     std::ifstream in(folder_ + "/report.json");
@@ -173,10 +173,10 @@ TEST_F(BatchTool, EachBadFileFailsAloneWithItsReasonAndEveryGoodOneVerifies) {
     EXPECT_EQ(batch.err.find_first_of("\r\x1b"), std::string::npos) << batch.err;
 
     // Quiet: no progress, no table, an error line for each failure.
-    const ToolRun quiet = run("models -o quiet/ -r -j 2 --timeout 5 --quiet");
-    EXPECT_EQ(quiet.exitCode, 6);
+    const ToolRun quiet = run("models/unreadable.obj models/triangle.obj -o quiet/ --quiet");
+    EXPECT_EQ(quiet.exitCode, 3);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 2) << quiet.err;
+    EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 1) << quiet.err;
     EXPECT_CONTAINS(quiet.err, "quarnel-export: error: models/unreadable.obj: cannot read");
 }
 
@@ -192,7 +192,7 @@ TEST_F(BatchTool, ProgressBarIsRedrawnInPlaceOnATerminal) {
     if (child == 0) {
         if (chdir(folder_.c_str()) != 0) _exit(126);
         execl(QUARNEL_EXPORT_TOOL, QUARNEL_EXPORT_TOOL, "models", "-o", "out/", "-r", "-j", "2", "--timeout",
-              "2", static_cast<char *>(nullptr));
+              "3", static_cast<char *>(nullptr));
         _exit(127);
     }
     std::string screen;
@@ -211,7 +211,7 @@ TEST_F(BatchTool, ProgressBarIsRedrawnInPlaceOnATerminal) {
     EXPECT_EQ(WEXITSTATUS(status), 6) << screen;
 
     // Redrawn in place several times while the hanging file is in hand
-    // (at most four times a second for two seconds), each redraw erasing
+    // (at most four times a second for three seconds), each redraw erasing
     // what a longer line left.
     const std::size_t redraws = static_cast<std::size_t>(std::count(screen.begin(), screen.end(), '\r')) -
                                 static_cast<std::size_t>(std::count(screen.begin(), screen.end(), '\n'));

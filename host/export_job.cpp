@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "host/capacity_check.h"
+#include "host/exit_codes.h"
 #include "host/export_driver.h"
 #include "host/handover.h"
 #include "host/scene_import.h"
@@ -190,6 +192,64 @@ std::optional<JobReport> JobReport::decode(const std::string &bytes) {
     if (in.failed() || verdict > static_cast<std::uint64_t>(JobVerdict::nothingWritten)) return std::nullopt;
     report.verdict = static_cast<JobVerdict>(verdict);
     return report;
+}
+
+int exitCodeOf(JobVerdict verdict) {
+    switch (verdict) {
+    case JobVerdict::complete:
+        return kExitSuccess;
+    case JobVerdict::incomplete:
+        return kExitIncomplete;
+    case JobVerdict::planFailed:
+        return kExitUsage;
+    case JobVerdict::unreadable:
+        return kExitInput;
+    case JobVerdict::writeFailed:
+        return kExitOutput;
+    case JobVerdict::nothingWritten:
+        return kExitNothingWritten;
+    default:
+        return kExitModule;
+    }
+}
+
+namespace {
+
+std::string size(std::uint64_t bytes) {
+    if (bytes % (std::uint64_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+    if (bytes % (std::uint64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", value);
+    return text;
+}
+
+}  // namespace
+
+WorkerResult workerResult(const IsolatedRun &run, const std::string &input, const Limits &limits) {
+    switch (run.end) {
+    case RunEnd::timedOut:
+        return {std::nullopt, kExitTimeout,
+                "reading " + input + " did not finish in " + seconds(limits.seconds) +
+                    ": the file may be damaged (--timeout sets the limit); nothing was written"};
+    case RunEnd::outOfMemory:
+        return {std::nullopt, kExitMemory,
+                "the importer used more than " + size(limits.memoryBytes) + " reading " + input +
+                    " (--max-memory sets the limit); nothing was written"};
+    case RunEnd::crashed:
+        return {std::nullopt, kExitCrashed,
+                "the importer crashed reading " + input + " (" + run.how + "); nothing was written"};
+    case RunEnd::finished:
+        break;
+    }
+    std::optional<JobReport> report = JobReport::decode(run.bytes);
+    if (!report)
+        return {std::nullopt, kExitCrashed, "the worker sent back a damaged report; nothing was written"};
+    const int code = exitCodeOf(report->verdict);
+    return {std::move(report), code, {}};
 }
 
 }  // namespace quarnel::host

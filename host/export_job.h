@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/isolated_run.h"
 #include "host/layer_plan.h"
 #include "host/module_loader.h"
 #include "host/summary.h"
@@ -47,5 +49,18 @@ struct JobReport {
 };
 
 JobReport runExportJob(const LoadedModule &module, const std::string &modulePath, const JobRequest &request);
+
+// The tool's exit code for a worker's verdict.
+int exitCodeOf(JobVerdict verdict);
+
+// What a worker that ran `input` under `limits` brought back: its report,
+// or why there is none (the exit code and the sentence, ending with
+// "nothing was written"), for one export or one file of a batch alike.
+struct WorkerResult {
+    std::optional<JobReport> report;
+    int exitCode = 0;
+    std::string error;
+};
+WorkerResult workerResult(const IsolatedRun &run, const std::string &input, const Limits &limits);
 
 }  // namespace quarnel::host

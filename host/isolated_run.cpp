@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,8 +53,22 @@ std::uint64_t addressSpaceInUse() {
     return std::uint64_t{pages} * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-[[noreturn]] void runChild(int descriptor, const Limits &limits, const std::function<std::string()> &work) {
+[[noreturn]] void runChild(int descriptor, pid_t parent, const Limits &limits,
+                           const std::function<std::string()> &work) {
     reportDescriptor = descriptor;
+    // A worker lives no longer than the tool: killed by a signal, the tool
+    // can no longer enforce the time limit, and a hung import would run on.
+    // (The kernel watches the thread that forked, which waits for the
+    // worker to its end.)
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    // Workers are started from several threads: one forked while another's
+    // pipe is being made would keep that pipe's writing end open, so a
+    // finished worker's end would not be seen until this one ends (a hang:
+    // its time limit), and it would be taken for timed out. Nothing here
+    // needs the caller's other descriptors.
+    close_range(3, static_cast<unsigned>(descriptor) - 1, 0);
+    close_range(static_cast<unsigned>(descriptor) + 1, ~0U, 0);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     if (limits.memoryBytes > 0) {
@@ -93,6 +108,7 @@ IsolatedWorker::IsolatedWorker(const Limits &limits, const std::function<std::st
         return;
     }
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     child_ = fork();
     if (child_ < 0) {
         startFault_ = std::string("cannot start a worker: ") + std::strerror(errno);
@@ -102,7 +118,7 @@ IsolatedWorker::IsolatedWorker(const Limits &limits, const std::function<std::st
     }
     if (child_ == 0) {
         close(ends[0]);
-        runChild(ends[1], limits, work);
+        runChild(ends[1], parent, limits, work);
     }
     close(ends[1]);
     descriptor_ = ends[0];

@@ -1,5 +1,6 @@
-// quarnel-export: turns a model file into RWX through the export module,
-// loading and driving the module exactly as a modelling host does. The
+// quarnel-export: turns a model file, or a batch of them, into RWX through
+// the export module, loading and driving the module exactly as a modelling
+// host does. The
 // import and the export run in a worker process under a memory and a time
 // limit; the output is put in place only when the export is sound.
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/batch_export.h"
 #include "host/export_job.h"
 #include "host/isolated_run.h"
 #include "host/module_loader.h"
@@ -38,18 +40,6 @@ std::string defaultOutput(const std::string &input, const std::string &extension
     return std::filesystem::path(input).filename().replace_extension(extension).string();
 }
 
-std::string size(std::uint64_t bytes) {
-    if (bytes % (std::uint64_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
-    if (bytes % (std::uint64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-    return std::to_string(bytes) + " bytes";
-}
-
-std::string seconds(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g s", value);
-    return text;
-}
-
 int printVersion(const Options &options) {
     std::printf("quarnel-export %s\n", QUARNEL_VERSION);
     const std::string path = options.module.empty() ? defaultModulePath() : options.module;
@@ -71,25 +61,6 @@ bool sameFile(const std::string &a, const std::string &b) {
     return !failedA && !failedB && canonicalA == canonicalB;
 }
 
-int exitCodeOf(JobVerdict verdict) {
-    switch (verdict) {
-    case JobVerdict::complete:
-        return kExitSuccess;
-    case JobVerdict::incomplete:
-        return kExitIncomplete;
-    case JobVerdict::planFailed:
-        return kExitUsage;
-    case JobVerdict::unreadable:
-        return kExitInput;
-    case JobVerdict::writeFailed:
-        return kExitOutput;
-    case JobVerdict::nothingWritten:
-        return kExitNothingWritten;
-    default:
-        return kExitModule;
-    }
-}
-
 int run(const std::vector<std::string> &arguments) {
     const CommandLine line = parseCommandLine(arguments, defaultMemoryLimit());
     if (!line.options) {
@@ -103,9 +74,15 @@ int run(const std::vector<std::string> &arguments) {
     std::string error;
     const std::optional<LoadedModule> module = LoadedModule::load(modulePath, &error);
     if (!module) return fail(kExitModule, error);
+    if (options.batch) return runBatch(options, *module, modulePath);
 
-    if (const std::optional<std::string> fault = unreadableReason(options.input))
-        return fail(kExitInput, "cannot read " + options.input + ": " + *fault);
+    if (const std::optional<std::string> fault = unreadableReason(options.input)) {
+        std::error_code failed;
+        const std::string hint = std::filesystem::is_directory(options.input, failed)
+                                     ? " (to export the model files in it, give -o FOLDER/)"
+                                     : "";
+        return fail(kExitInput, "cannot read " + options.input + ": " + *fault + hint);
+    }
     const std::string output =
         options.output.empty() ? defaultOutput(options.input, module->extension()) : options.output;
     std::optional<PreviewRequest> preview;
@@ -126,25 +103,12 @@ int run(const std::vector<std::string> &arguments) {
     const IsolatedRun worker = runIsolated({options.maxMemory, options.timeout}, [&] {
         return runExportJob(*module, modulePath, request).encode();
     });
-    switch (worker.end) {
-    case RunEnd::timedOut:
-        return fail(kExitTimeout,
-                    "reading " + options.input + " did not finish in " + seconds(options.timeout) +
-                        ": the file may be damaged (--timeout sets the limit); nothing was written");
-    case RunEnd::outOfMemory:
-        return fail(kExitMemory, "the importer used more than " + size(options.maxMemory) + " reading " +
-                                     options.input + " (--max-memory sets the limit); nothing was written");
-    case RunEnd::crashed:
-        return fail(kExitCrashed, "the importer crashed reading " + options.input + " (" + worker.how +
-                                      "); nothing was written");
-    case RunEnd::finished:
-        break;
-    }
-    std::optional<JobReport> report = JobReport::decode(worker.bytes);
-    if (!report) return fail(kExitCrashed, "the worker sent back a damaged report; nothing was written");
+    WorkerResult result = workerResult(worker, options.input, {options.maxMemory, options.timeout});
+    if (!result.report) return fail(result.exitCode, result.error);
+    std::optional<JobReport> &report = result.report;
 
     for (const std::string &warning : report->warnings) warn(warning);
-    int code = exitCodeOf(report->verdict);
+    int code = result.exitCode;
     if (code != kExitSuccess && code != kExitIncomplete) return fail(code, report->error);
 
     // Drawn from the finished file before it is put in place, so that a

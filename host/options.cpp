@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <filesystem>
 
 #include "quarnel.h"
 
@@ -31,6 +32,16 @@ const CLI::Validator kPngName(
     },
     "", "a PNG name");
 
+const CLI::Validator kReportName(
+    [](const std::string &value) -> std::string {
+        std::string lower = value;
+        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char *extension : {".json", ".html", ".htm"})
+            if (lower.ends_with(extension)) return {};
+        return "the report " + value + " is JSON or HTML: its name must end in .json or .html";
+    },
+    "", "a report name");
+
 std::string footer() {
     return "The module takes at most " + std::to_string(QUARNEL_LAYER_COUNT) + " layers of " +
            std::to_string(QUARNEL_MAX_LAYER_TRIANGLES) + " triangles each and " +
@@ -51,20 +62,30 @@ std::string footer() {
            "  6  the importer did not finish within --timeout\n"
            "  7  the importer needed more memory than --max-memory\n"
            "  8  the model has triangles, but none of them could be written\n"
-           "  9  the importer crashed on the file\n"
-           " 10  the model file was written, but its --preview picture could not be made\n";
+           "  9  the importer crashed on the file (in a batch, also: its worker could not be started)\n"
+           " 10  the model file was written, but its --preview picture could not be made\n"
+           "\n"
+           "A batch (several inputs, a folder, or -o FOLDER/) exports each file in a worker of its own\n"
+           "under the same limits; each file's failure has its code from the table above, and the batch\n"
+           "exits with 0 when every file is complete, 1 when some are incomplete and none failed, and\n"
+           "otherwise with the code of the worst failure: the highest code, except that 10 (only the\n"
+           "picture is missing) ranks below every other failure.\n";
 }
 
 // One place defines every option, so that a feature with options of its
 // own adds them here beside the others.
 void defineOptions(CLI::App &app, Options &options, std::string &layers, std::string &preview) {
-    app.add_option("INPUT", options.input,
-                   "the model file: OBJ, STL, PLY, glTF, FBX, 3DS or any other format that Assimp reads")
+    app.add_option("INPUT", options.inputs,
+                   "the model file: OBJ, STL, PLY, glTF, FBX, 3DS or any other format that Assimp reads; "
+                   "for a batch, several files or folders (a folder gives every file in it that Assimp "
+                   "reads)")
         ->required()
         ->type_name("");
     app.add_option("-o,--output", options.output,
                    "the file to write, or - for standard output; by default the input's name with the "
-                   "module's extension, in the current folder")
+                   "module's extension, in the current folder. For a batch, the folder to write to, named "
+                   "by a trailing / or by being one (made if missing): each input keeps its path relative "
+                   "to the folder given")
         ->type_name("PATH")
         ->check(kNotAnOption);
     app.add_option("--module", options.module,
@@ -97,7 +118,19 @@ void defineOptions(CLI::App &app, Options &options, std::string &layers, std::st
     app.add_option("--preview-size", options.previewSize, "the picture's size (default: 800x600)")
         ->type_name("WxH")
         ->check(kNotAnOption);
-    app.add_flag("-q,--quiet", options.quiet, "print nothing but warnings and errors");
+    app.add_flag("-q,--quiet", options.quiet,
+                 "print nothing but warnings and errors (for a batch: no progress, no table, one error "
+                 "line per failed file)");
+    app.add_flag("-r,--recursive", options.recursive,
+                 "batch: also export the files in the folders' subfolders");
+    app.add_option("-j,--jobs", options.jobs, "batch: files exported at once (default: the number of cores)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024).description(""));
+    app.add_option("--report", options.report,
+                   "batch: also write a report of every file, as JSON (FILE.json) or as one page with "
+                   "a sortable table and, with --preview, the pictures (FILE.html)")
+        ->type_name("FILE")
+        ->check(kNotAnOption & kReportName);
     app.add_flag("--version", options.version, "print the version of this tool and of the module, and exit");
     // A flag given twice is as likely a mistake as an option given twice.
     for (CLI::Option *option : app.get_options()) option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
@@ -138,6 +171,42 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments, std::uin
     }
     options.layers = *parseLayerMode(layers);
     if (app.count("--preview") > 0) options.preview = preview;
+
+    const auto usage = [](const std::string &message) {
+        return CommandLine{std::nullopt, kExitUsage,
+                           "quarnel-export: error: " + message + " (see quarnel-export --help)\n"};
+    };
+    std::error_code failed;
+    const bool folderOutput =
+        options.output.ends_with('/') || std::filesystem::is_directory(options.output, failed);
+    bool folderInput = false;
+    for (const std::string &input : options.inputs)
+        folderInput |= std::filesystem::is_directory(input, failed);
+    // One file with -o naming an existing folder without the slash stays a
+    // single export, refused as it always was: only the slash asks for a
+    // folder then.
+    options.batch = options.inputs.size() > 1 || options.output.ends_with('/') ||
+                    (folderInput && !options.output.empty());
+    if (!options.batch) {
+        options.input = options.inputs.front();
+        for (const char *batchOnly : {"--recursive", "--jobs", "--report"})
+            if (app.count(batchOnly) > 0)
+                return usage(std::string(batchOnly) +
+                             " is for a batch: several inputs or a folder, with -o FOLDER/");
+        return {options, kExitSuccess, {}};
+    }
+    if (options.output.empty() && options.inputs.size() > 1)
+        return usage("a second input (" + options.inputs[1] +
+                     ") was not expected without an output folder: several inputs are written to one, "
+                     "give -o FOLDER/");
+    if (options.output.empty() || options.output == "-")
+        return usage("several inputs or a folder are written to a folder: give -o FOLDER/");
+    if (!folderOutput)
+        return usage("several inputs or a folder are written to a folder: " + options.output +
+                     " is not one (end it with / to make it)");
+    if (options.preview && !options.preview->empty())
+        return usage("--preview " + *options.preview +
+                     " names one picture, but a batch makes one per file: give --preview alone");
     return {options, kExitSuccess, {}};
 }
 

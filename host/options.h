@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "host/exit_codes.h"
 #include "host/layer_plan.h"
 
 namespace quarnel::host {
 
 struct Options {
-    std::string input;
+    std::vector<std::string> inputs;  // files, or folders for a batch
+    std::string input;                // the one input of a single export
     std::string
         output;  // empty: the input's name with the module's extension, in the current folder; "-": stdout
     std::string module;  // empty: the quarnel.so beside the program
@@ -24,22 +26,11 @@ struct Options {
     // --preview: the picture's path; empty for the output's name with .png.
     std::optional<std::string> preview;
     std::string previewSize = "800x600";
-};
-
-// Exit codes, also listed in the usage text. Each kind of failure has its
-// own; the first six keep the meanings they always had.
-enum ExitCode {
-    kExitSuccess = 0,
-    kExitIncomplete = 1,  // the module left part of the model out, or --verify found a difference
-    kExitUsage = 2,
-    kExitInput = 3,
-    kExitOutput = 4,
-    kExitModule = 5,
-    kExitTimeout = 6,         // the importer did not finish within --timeout
-    kExitMemory = 7,          // the importer needed more than --max-memory
-    kExitNothingWritten = 8,  // the model has triangles, but none of them could be written
-    kExitCrashed = 9,         // the importer crashed on the file
-    kExitPreview = 10,        // the model file is written, but its picture could not be made
+    // A batch: many inputs or folders, written under an output folder.
+    bool batch = false;
+    bool recursive = false;
+    int jobs = 0;        // workers at once; 0: one per core
+    std::string report;  // FILE.json or FILE.html; empty: none
 };
 
 inline constexpr double kDefaultTimeoutSeconds = 60;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -14,23 +15,46 @@
 namespace quarnel::host {
 namespace {
 
-// The temporary file to remove if a signal ends the tool; a fixed buffer,
-// as a signal handler may not allocate.
-char pendingTemporary[PATH_MAX];
+// The temporary files to remove if a signal ends the tool, one slot for
+// each export in flight (a batch has several): fixed buffers, as a signal
+// handler may not allocate, claimed and released atomically, as exports
+// start and end on several threads.
+struct PendingSlot {
+    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a path
+    char path[PATH_MAX];
+};
+PendingSlot pendingTemporaries[64];
 
 void removePendingAndDie(int caught) {
-    if (pendingTemporary[0] != '\0') unlink(pendingTemporary);
+    for (PendingSlot &slot : pendingTemporaries)
+        if (slot.state.load() == 2) unlink(slot.path);
     signal(caught, SIG_DFL);
     raise(caught);
 }
 
+// Past the slots, a file is simply not removed on a signal.
 void setPending(const std::string &path) {
-    if (path.size() >= sizeof pendingTemporary) return;
-    std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
-    for (const int caught : {SIGINT, SIGTERM, SIGHUP}) signal(caught, removePendingAndDie);
+    if (path.size() >= PATH_MAX) return;
+    for (PendingSlot &slot : pendingTemporaries) {
+        int expected = 0;
+        if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.state.store(2);
+        for (const int caught : {SIGINT, SIGTERM, SIGHUP}) signal(caught, removePendingAndDie);
+        return;
+    }
 }
 
-void clearPending() { pendingTemporary[0] = '\0'; }
+void clearPending(const std::string &path) {
+    for (PendingSlot &slot : pendingTemporaries) {
+        // Held while it is compared, so that no other thread fills it then.
+        int expected = 2;
+        if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+        const bool ours = std::strcmp(slot.path, path.c_str()) == 0;
+        slot.state.store(ours ? 0 : 2);
+        if (ours) return;
+    }
+}
 
 std::string folderOf(const std::string &path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -110,8 +134,8 @@ OutputTarget::~OutputTarget() { discard(); }
 void OutputTarget::discard() {
     if (temporary_.empty()) return;
     unlink(temporary_.c_str());
+    clearPending(temporary_);
     temporary_.clear();
-    clearPending();
 }
 
 std::optional<std::uint64_t> OutputTarget::commit(std::string *error) {
@@ -126,8 +150,8 @@ std::optional<std::uint64_t> OutputTarget::commit(std::string *error) {
         discard();
         return std::nullopt;
     }
+    clearPending(temporary_);
     temporary_.clear();
-    clearPending();
     struct stat placed;
     if (stat(output_.c_str(), &placed) != 0) {
         *error = "cannot read back " + output_ + ": " + std::strerror(errno);

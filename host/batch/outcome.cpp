@@ -16,17 +16,25 @@ const char *statusName(Status status) {
     return "failed";
 }
 
+namespace {
+
+// How bad a failure is: its code, but a missing picture, whose model file
+// is in place, below every failure that left no model.
+int severity(int code) { return code == kExitPreview ? kExitUsage - 1 : code; }
+
+}  // namespace
+
 int batchExitCode(const std::vector<Outcome> &outcomes) {
     int code = 0;
     bool failed = false;
     for (const Outcome &outcome : outcomes) {
         if (outcome.status == Status::incomplete && !failed) code = 1;
         if (outcome.status == Status::failed) {
-            code = failed ? std::max(code, outcome.exitCode) : outcome.exitCode;
+            if (!failed || severity(outcome.exitCode) > severity(code)) code = outcome.exitCode;
             failed = true;
         }
     }
-    return failed ? std::max(code, 2) : code;
+    return failed && code < kExitUsage ? kExitUsage : code;
 }
 
 }  // namespace quarnel::host::batch

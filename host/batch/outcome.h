@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/exit_codes.h"
+
 namespace quarnel::host::batch {
 
 struct Job {
@@ -31,19 +33,12 @@ struct Outcome {
 
 const char *statusName(Status status);
 
-// The single-file tool's code for an output it could not write, also given to
-// a run that claims success but left no output.
-inline constexpr int kExitNoOutput = 4;
-// Exit codes of failures that happen outside the single-file tool, after the
-// conventions of coreutils' timeout and of the shells.
-inline constexpr int kExitTimedOut = 124;
-inline constexpr int kExitNotStarted = 127;
-inline constexpr int kExitSignalBase = 128;
-
 // The worst that happened: 0 when every file is complete, 1 when some are
-// incomplete and none failed, otherwise the largest exit code among the
-// failures (never below 2, so a failure is never told as success or as an
-// incomplete file). An empty batch is a success.
+// incomplete and none failed, otherwise the code of the worst failure, the
+// highest one, except that a missing picture (10: the model file itself is
+// written) ranks below every other failure. Never below 2, so a failure is
+// never told as success or as an incomplete file. An empty batch is a
+// success.
 int batchExitCode(const std::vector<Outcome> &outcomes);
 
 }  // namespace quarnel::host::batch

@@ -15,7 +15,7 @@ Outcome runGuarded(const JobRunner &runner, const Job &job) {
         return runner(job);
     } catch (const std::exception &caught) {
         Outcome outcome;
-        outcome.exitCode = kExitNotStarted;
+        outcome.exitCode = kExitCrashed;
         outcome.reason = std::string("the batch could not run this file: ") + caught.what();
         return outcome;
     }

@@ -28,8 +28,13 @@ TEST(BatchExitCode, IsTheWorstThatHappened) {
         {{ok, outcome(Status::failed, 3)}, 3},
         {{outcome(Status::failed, 3), incomplete}, 3},
         {{incomplete, outcome(Status::failed, 5), outcome(Status::failed, 3), ok}, 5},
-        {{outcome(Status::failed, 4), outcome(Status::failed, kExitTimedOut)}, kExitTimedOut},
-        {{outcome(Status::failed, kExitSignalBase + 11), outcome(Status::failed, 2)}, kExitSignalBase + 11},
+        {{outcome(Status::failed, 4), outcome(Status::failed, kExitTimeout)}, kExitTimeout},
+        {{outcome(Status::failed, kExitCrashed), outcome(Status::failed, 2)}, kExitCrashed},
+        // A missing picture leaves the model in place: any other failure is
+        // worse, though its code is higher.
+        {{outcome(Status::failed, kExitPreview), outcome(Status::failed, kExitUsage)}, kExitUsage},
+        {{outcome(Status::failed, kExitCrashed), outcome(Status::failed, kExitPreview)}, kExitCrashed},
+        {{incomplete, outcome(Status::failed, kExitPreview)}, kExitPreview},
         // A failure that carries a success's or an incomplete file's code
         // still makes the batch a failure.
         {{ok, outcome(Status::failed, 0)}, 2},

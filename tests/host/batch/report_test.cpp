@@ -11,11 +11,15 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "chromium_run.h"
 #include "png_writer.h"
 
 namespace quarnel::host::batch {
 namespace {
 namespace fs = std::filesystem;
+using test_browser::BrowserRun;
+using test_browser::chromium;
+using test_browser::quoted;
 
 Outcome outcome(Status status, int code, std::string reason, std::uint64_t triangles, std::uint64_t positions,
                 std::uint64_t layers, std::uint64_t bytes, double seconds) {
@@ -130,32 +134,6 @@ TEST(HtmlReport, EscapesNamesAndReasons) {
     EXPECT_EQ(page.find("<script>alert"), std::string::npos);
     EXPECT_NE(page.find("models/&lt;script&gt;alert(1)&lt;/script&gt;&amp;.obj"), std::string::npos);
     EXPECT_NE(page.find("cannot read &quot;it&quot; &lt;at all&gt;"), std::string::npos);
-}
-
-struct BrowserRun {
-    int exitCode;
-    std::string output;
-};
-
-std::string quoted(const std::string &text) {
-    std::string quoted = "'";
-    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-BrowserRun chromium(const std::string &profile, const std::string &arguments) {
-    const std::string command =
-        "timeout 180 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-        "--disable-background-networking --disable-component-update --disable-sync --hide-scrollbars "
-        "--user-data-dir=" +
-        quoted(profile) + " " + arguments + " 2>/dev/null";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::string output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 TEST_F(ReportFolder, HtmlReportOpensInChromiumWithEveryRowAndPicture) {

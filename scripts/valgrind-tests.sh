@@ -42,6 +42,11 @@ def run(test):
     command = test["command"]
     if is_ours(command[0]):
         command = memcheck + command
+        # A batch forks its workers from a process with several threads; in
+        # such a child, memcheck takes what the other threads held for leaks.
+        # The single-file tests check the tool's own processes under memcheck.
+        if test["name"].startswith("BatchTool."):
+            command = [a if a != "--trace-children=yes" else "--trace-children=no" for a in command]
     env = dict(os.environ)
     for setting in properties.get("ENVIRONMENT", []):
         name, _, value = setting.partition("=")

@@ -40,7 +40,11 @@ def is_ours(path):
 def run(test):
     properties = {p["name"]: p["value"] for p in test.get("properties", [])}
     command = test["command"]
-    if is_ours(command[0]):
+    # The picture's tests run in Mesa's software rasteriser, which compiles
+    # its shaders to machine code at run time; memcheck reports on that code
+    # and the driver's own allocations, none of them ours. The asan build
+    # checks the preview's own code.
+    if is_ours(command[0]) and not test["name"].startswith("PreviewTest."):
         command = memcheck + command
         # A batch forks its workers from a process with several threads; in
         # such a child, memcheck takes what the other threads held for leaks.

@@ -119,6 +119,9 @@ void scalingArguments(benchmark::internal::Benchmark *benchmark) {
 BENCHMARK(moduleExport)->Name("scaling/module")->Apply(scalingArguments);
 BENCHMARK(rawFloor)->Name("scaling/raw_floor")->Apply(scalingArguments);
 BENCHMARK(straightforwardExport)->Name("scaling/straightforward")->Apply(scalingArguments);
+// The module's own work in each row: where it alone takes longer than the
+// floor, no way of writing the file brings the export within twice the floor.
+BENCHMARK(moduleExportWithoutFile)->Name("scaling/module_without_file")->Apply(scalingArguments);
 
 }  // namespace
 }  // namespace quarnel::bench

@@ -81,8 +81,9 @@ def scaling_table(runs):
         if name.startswith("scaling/module/"):
             floor = runs.get(name.replace("scaling/module/", "scaling/raw_floor/"))
             other = runs.get(name.replace("scaling/module/", "scaling/straightforward/"))
+            own = runs.get(name.replace("scaling/module/", "scaling/module_without_file/"))
             fields = dict(part.split(":") for part in name.split("/")[2:])
-            points[(int(fields["triangles"]), int(fields["layers"]))] = (run, floor, other)
+            points[(int(fields["triangles"]), int(fields["layers"]))] = (run, floor, other, own)
     sweeps = (
         ("triangles per layer, at eight layers", "triangles per layer", 0,
          sorted(k for k in points if k[1] == 8)),
@@ -93,17 +94,21 @@ def scaling_table(runs):
         if not keys:
             continue
         print(f"\nBy {title}:\n")
-        print(f"| {column} | file | raw floor | quarnel | times the floor | straightforward exporter | ratio |")
-        print("|---:|---:|---:|---:|---:|---:|---:|")
+        print(f"| {column} | file | raw floor | quarnel | times the floor "
+              "| quarnel, writes discarded | times the floor | straightforward exporter | ratio |")
+        print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
         for key in keys:
-            run, floor, other = points[key]
+            run, floor, other, own = points[key]
             module_ms = seconds(run) * 1e3
+            own_ms = seconds(own) * 1e3 if own else None
             row = f"| {key[field]} | {run['file_bytes'] / 1e6:.2f} MB |"
             if floor:
                 floor_ms = seconds(floor) * 1e3
                 row += f" {floor_ms:.3f} ms | {module_ms:.3f} ms | {module_ms / floor_ms:.2f}x |"
+                row += f" {own_ms:.3f} ms | {own_ms / floor_ms:.2f}x |" if own_ms else " | |"
             else:
                 row += f" | {module_ms:.3f} ms | |"
+                row += f" {own_ms:.3f} ms | |" if own_ms else " | |"
             if other:
                 other_ms = seconds(other) * 1e3
                 row += f" {other_ms:.1f} ms | {other_ms / module_ms:.0f}x |"

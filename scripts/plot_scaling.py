@@ -6,7 +6,8 @@ Runs on the system's Python, whose matplotlib comes from Debian's
 python3-matplotlib.
 
 Left: triangles per layer at eight layers; right: layers at 6666 triangles
-per layer. Both exporters and the raw floor (the same bytes written with one
+per layer. Both exporters, the module with its writes discarded (its own
+work) and the raw floor (the same bytes written with one
 fopen, fwrite and fclose) on a logarithmic time axis, CPU time (the fastest
 repetition when the run has several).
 """
@@ -20,6 +21,7 @@ import matplotlib.pyplot as plt  # noqa: E402
 
 EXPORTERS = (
     ("module", "quarnel", "tab:blue", "-"),
+    ("module_without_file", "quarnel, writes discarded (its own work)", "tab:blue", ":"),
     ("raw_floor", "raw floor (fopen, fwrite, fclose)", "tab:grey", "--"),
     ("straightforward", "straightforward exporter", "tab:red", "-"),
 )

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// The stores are the module's own: hidden, so that the Linux module reaches
+// them directly rather than through its global offset table.
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(hidden)
+#endif
+
 namespace quarnel::geometry {
 
 // A corner as the host delivers it. Positions stay floats: a weld compares
@@ -35,3 +41,7 @@ extern std::int32_t weldedCount;
 extern std::int32_t indexList[kMaxLayerCorners];
 
 }  // namespace quarnel::geometry
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
+#endif

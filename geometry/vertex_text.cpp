@@ -23,13 +23,26 @@ void resetVertexText() {
 }
 
 void updateVertexText() {
-    for (; convertedCount < weldedCount; ++convertedCount) {
-        const Corner &position = weldedVertexTable[convertedCount];
-        linesLength += rwx::composeVertexLine(position.x, position.y, position.z, lines + linesLength);
-        numberFields[convertedCount + 1] = convertedCount == 0
-                                               ? rwx::makeVertexNumberField(1)
-                                               : rwx::nextVertexNumberField(numberFields[convertedCount]);
+    // Locals, not the module's variables: the compiler must otherwise assume
+    // that each line's conversion writes them, and reload and store them
+    // once per line.
+    const std::int32_t count = weldedCount;
+    std::int32_t converted = convertedCount;
+    if (converted == count) return;
+    char *out = lines + linesLength;
+    for (std::int32_t slot = converted; slot < count; ++slot) {
+        const Corner &position = weldedVertexTable[slot];
+        out += rwx::composeVertexLine(position.x, position.y, position.z, out);
     }
+    linesLength = static_cast<std::size_t>(out - lines);
+    rwx::VertexNumberField field =
+        converted == 0 ? rwx::makeVertexNumberField(1) : rwx::nextVertexNumberField(numberFields[converted]);
+    numberFields[++converted] = field;
+    for (; converted < count; ++converted) {
+        field = rwx::nextVertexNumberField(field);
+        numberFields[converted + 1] = field;
+    }
+    convertedCount = count;
 }
 
 const char *vertexLines() { return lines; }

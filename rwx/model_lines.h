@@ -14,7 +14,14 @@ namespace quarnel::rwx {
 inline constexpr std::size_t kMaxVertexLineLength = 8 + 3 * (1 + kFixedFormatMaxFloatLength) + 2;
 
 // Writes a vertex line; `out` has room for kMaxVertexLineLength bytes.
-std::size_t composeVertexLine(float x, float y, float z, char *out);
+// Inline, as are the number fields below: both are made once per position,
+// and a call would cost a fifth of a line's work.
+inline std::size_t composeVertexLine(float x, float y, float z, char *out) {
+    std::memcpy(out, "\t\tVertex", 8);
+    char *end = appendTabbedFloatsFixed4(x, y, z, out + 8);
+    std::memcpy(end, "\r\n", 2);
+    return static_cast<std::size_t>(end + 2 - out);
+}
 
 // A vertex number as it stands in a triangle line: a tab and the digits,
 // kept ready so that a triangle line is only copied together.
@@ -28,7 +35,19 @@ VertexNumberField makeVertexNumberField(std::int32_t number);
 
 // The field of the number after `field`'s, counted up in its text.
 // Precondition: field's number < 999999.
-VertexNumberField nextVertexNumberField(const VertexNumberField &field);
+inline VertexNumberField nextVertexNumberField(const VertexNumberField &field) {
+    VertexNumberField next = field;
+    std::size_t digit = next.length - 1u;
+    while (next.text[digit] == '9') next.text[digit--] = '0';
+    if (digit == 0) {
+        // All nines: a one in front of as many zeros plus one.
+        next.text[1] = '1';
+        next.text[next.length++] = '0';
+    } else {
+        ++next.text[digit];
+    }
+    return next;
+}
 
 // Both lines of a triangle: a, b, c and then c, b, a. Writes at most
 // kMaxTrianglePairLength bytes but may touch kTrianglePairRoom; returns the

@@ -23,9 +23,14 @@ bool incomplete = false;
 // Copies the corner at `vertex` to `stored` and returns its non-finite
 // marks: a float is infinite or NaN when its exponent bits are all ones, and
 // adding one to the exponent field then carries into the word's sign bit.
-// x and y are checked together in one 64-bit word, whose halves cannot carry
-// into each other.
-std::uint64_t copyCorner(const float *vertex, Corner *stored) {
+// A 64-bit build checks x and y together in one 64-bit word, whose halves
+// cannot carry into each other; a 32-bit build, where such a word takes a
+// pair of registers, checks each coordinate in a word of its own.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using Marks = std::uint64_t;
+constexpr Marks kNonFiniteMarks = 0x8000000080000000u;
+
+Marks copyCorner(const float *vertex, Corner *stored) {
     std::uint64_t xy;
     std::uint32_t z;
     std::memcpy(&xy, vertex, sizeof xy);
@@ -34,8 +39,22 @@ std::uint64_t copyCorner(const float *vertex, Corner *stored) {
     std::memcpy(&stored->z, &z, sizeof z);
     return ((xy & 0x7F8000007F800000u) + 0x0080000000800000u) | ((z & 0x7F800000u) + 0x00800000u);
 }
+#else
+using Marks = std::uint32_t;
+constexpr Marks kNonFiniteMarks = 0x80000000u;
 
-constexpr std::uint64_t kNonFiniteMarks = 0x8000000080000000u;
+Marks copyCorner(const float *vertex, Corner *stored) {
+    std::uint32_t x, y, z;
+    std::memcpy(&x, vertex, sizeof x);
+    std::memcpy(&y, vertex + 1, sizeof y);
+    std::memcpy(&z, vertex + 2, sizeof z);
+    std::memcpy(&stored->x, &x, sizeof x);
+    std::memcpy(&stored->y, &y, sizeof y);
+    std::memcpy(&stored->z, &z, sizeof z);
+    return ((x & 0x7F800000u) + 0x00800000u) | ((y & 0x7F800000u) + 0x00800000u) |
+           ((z & 0x7F800000u) + 0x00800000u);
+}
+#endif
 
 }  // namespace
 
@@ -65,26 +84,37 @@ void collectTriangles(std::int32_t triangleCount, const float *vertices, const s
         return;
     }
     static_assert(sizeof(Corner) == 3 * sizeof(float), "a corner is the host's three floats");
-    std::int32_t count = cornerCount;
-    std::int32_t t = 0;
-    // Whole triangles only; the rest of the patch finds the list full too.
-    for (; t < triangleCount && count <= kMaxLayerCorners - 3; ++t) {
-        const std::int32_t *corners = triangles + 3 * static_cast<std::ptrdiff_t>(t);
-        Corner *stored = cornerList + count;
-        const std::uint64_t marks =
-            copyCorner(vertices + 3 * static_cast<std::ptrdiff_t>(corners[0]), stored) |
-            copyCorner(vertices + 3 * static_cast<std::ptrdiff_t>(corners[1]), stored + 1) |
-            copyCorner(vertices + 3 * static_cast<std::ptrdiff_t>(corners[2]), stored + 2);
-        // A reader drops a vertex line it cannot parse and shifts every later
-        // vertex number, so nothing non-finite may reach the file: such a
-        // triangle is stored and then not counted.
-        if ((marks & kNonFiniteMarks) == 0)
-            count += 3;
-        else
-            incomplete = true;
+    static_assert(kMaxLayerCorners % 3 == 0, "the list holds whole triangles");
+    Corner *const first = cornerList + cornerCount;
+    Corner *stored = first;
+    const std::int32_t *corners = triangles;
+    std::int32_t remaining = triangleCount;
+    // Whole triangles only, as many as the list has room for; the rest of
+    // the patch finds the list full too. The room is counted once per run of
+    // triangles, not once per triangle, so that the loop keeps few values in
+    // registers; a triangle left out does not use room, so another run
+    // follows where one was left out near the end of the list.
+    for (;;) {
+        const auto room = static_cast<std::int32_t>(cornerList + kMaxLayerCorners - stored) / 3;
+        const std::int32_t taken = remaining < room ? remaining : room;
+        if (taken == 0) break;
+        const std::int32_t *const end = corners + 3 * static_cast<std::ptrdiff_t>(taken);
+        for (; corners != end; corners += 3) {
+            const Marks marks =
+                copyCorner(vertices + 3 * static_cast<std::ptrdiff_t>(corners[0]), stored) |
+                copyCorner(vertices + 3 * static_cast<std::ptrdiff_t>(corners[1]), stored + 1) |
+                copyCorner(vertices + 3 * static_cast<std::ptrdiff_t>(corners[2]), stored + 2);
+            // A reader drops a vertex line it cannot parse and shifts every
+            // later vertex number, so nothing non-finite may reach the file:
+            // such a triangle is stored and then overwritten by the next.
+            if ((marks & kNonFiniteMarks) == 0) stored += 3;
+        }
+        remaining -= taken;
     }
-    cornerCount = count;
-    if (t < triangleCount) incomplete = true;
+    const auto collected = static_cast<std::int32_t>(stored - first);
+    // Some triangle was left out: non-finite, or beyond the list's room.
+    if (collected != 3 * static_cast<std::int64_t>(triangleCount)) incomplete = true;
+    cornerCount += collected;
 }
 
 PassEnd endLayer() {

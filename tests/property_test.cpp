@@ -5,6 +5,8 @@
 // listing the positions met so far in first-met order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -140,6 +142,49 @@ TEST(GeneratedModels, OverCapacityAgreesWithTheReference) {
             for (int t = 0; t < 3 * 6000; ++t)
                 patch.triangles.push_back(static_cast<std::int32_t>(random() % 18000));
             layers.push_back({number, {std::move(patch)}});
+        }
+        std::int32_t moduleResult = 0, referenceResult = 0;
+        exportModel(module.api(), folder.file("module.rwx"), layers, &moduleResult);
+        exportModel(referenceApi(), folder.file("reference.rwx"), layers, &referenceResult);
+        EXPECT_EQ(moduleResult, -1);
+        EXPECT_EQ(referenceResult, -1);
+        EXPECT_TRUE(readBytes(folder.file("module.rwx")) == readBytes(folder.file("reference.rwx")));
+    }
+    reference::reload();
+}
+
+// Layers of more triangles than a layer holds, in patches of any size, with
+// non-finite triangles scattered through them: a triangle left out takes no
+// room, so the list still fills up to its capacity, exactly as the reference
+// fills it.
+TEST(GeneratedModels, FullLayersWithNonFiniteTrianglesAgreeWithTheReference) {
+    std::mt19937 random(11);
+    TempFolder folder;
+    LoadedModule module;
+    reference::reload();
+    const float nonFinite[] = {std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+    for (int i = 0; i < 4; ++i) {
+        std::vector<Layer> layers;
+        for (std::int32_t number = 0; number < 2; ++number) {
+            Layer layer{number, {}};
+            // 6400 to 7600 triangles, so that some layers fit and others do not.
+            for (std::uint32_t triangles = 6400 + random() % 1200; triangles > 0;) {
+                Patch patch;
+                for (int v = 0; v < 3 * 300; ++v)
+                    patch.vertices.push_back(static_cast<float>(random() % 64) / 8.0f);
+                // One vertex in 30 is not finite in one coordinate.
+                for (int v = 0; v < 300; v += 30)
+                    patch.vertices[3 * v + random() % 3] = nonFinite[random() % 3];
+                const std::uint32_t count =
+                    std::min(triangles, 1 + static_cast<std::uint32_t>(random() % 2500));
+                for (std::uint32_t t = 0; t < 3 * count; ++t)
+                    patch.triangles.push_back(static_cast<std::int32_t>(random() % 300));
+                triangles -= count;
+                layer.patches.push_back(std::move(patch));
+            }
+            layers.push_back(std::move(layer));
         }
         std::int32_t moduleResult = 0, referenceResult = 0;
         exportModel(module.api(), folder.file("module.rwx"), layers, &moduleResult);

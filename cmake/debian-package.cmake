@@ -8,6 +8,15 @@
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright
   COMPONENT debian EXCLUDE_FROM_ALL)
 
+# What a package manager installs never moves: the package's .pc file names
+# /usr, as Debian's own do, so that pkg-config answers with plain paths and
+# leaves -I/usr/include, the compiler's own, out of the flags. A plain
+# install's relocatable one is not in the package.
+quarnel_write_pkg_config_when_installing(${PROJECT_BINARY_DIR}/pkgconfig/debian/quarnel.pc ""
+  COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/debian/quarnel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT debian EXCLUDE_FROM_ALL)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quarnel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -34,7 +43,8 @@ set(CPACK_STRIP_FILES ON)
 # rather than for the staging folder.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
-# Every component a plain install has, and Debian's copyright file.
+# Every component a plain install has but its .pc file, and Debian's
+# copyright file and .pc file.
 set(CPACK_INSTALL_CMAKE_PROJECTS
   "${PROJECT_BINARY_DIR};quarnel;Unspecified;/"
   "${PROJECT_BINARY_DIR};quarnel;debian;/")

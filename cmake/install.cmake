@@ -5,7 +5,8 @@
 #                                     path, so not on the linker's path
 #   include/quarnel.h                 the interface a host compiles against
 #   lib/pkgconfig/quarnel.pc          the include path, and the module's
-#                                     folder as the variable moduledir
+#                                     folder as the variable moduledir, both
+#                                     found from the .pc file's own folder
 #   share/doc/quarnel/                README.md and LICENSE
 include(GNUInstallDirs)
 
@@ -22,14 +23,39 @@ install(TARGETS quarnel LIBRARY DESTINATION ${QUARNEL_INSTALL_MODULEDIR})
 install(FILES include/quarnel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The .pc file names the prefix the files are installed to, which is known
-# only when installing (`cmake --install --prefix`, or the package's /usr).
-install(CODE "
-  set(QUARNEL_PC_INCLUDEDIR [[${CMAKE_INSTALL_INCLUDEDIR}]])
-  set(QUARNEL_PC_MODULEDIR [[${QUARNEL_INSTALL_MODULEDIR}]])
-  set(QUARNEL_PC_VERSION [[${PROJECT_VERSION}]])
-  set(QUARNEL_PC_TEMPLATE [[${PROJECT_SOURCE_DIR}/packaging/quarnel.pc.in]])
-  set(QUARNEL_PC_OUTPUT [[${PROJECT_BINARY_DIR}/pkgconfig/quarnel.pc]])
-  include([[${PROJECT_SOURCE_DIR}/cmake/write-pkg-config.cmake]])
-")
-install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/quarnel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The .pc file finds the prefix from its own folder (pkg-config's
+# ${pcfiledir}), so that it follows a moved prefix as the tool does. A libdir
+# configured as absolute has no place relative to the prefix; the .pc file
+# then names the prefix installed to, which is known only when installing
+# (`cmake --install --prefix`).
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(QUARNEL_PREFIX_FROM_PCFILEDIR "")
+else()
+  # From the libdir itself: lib/pkgconfig gives ../.., a multiarch
+  # lib/x86_64-linux-gnu/pkgconfig ../../..
+  file(RELATIVE_PATH QUARNEL_PREFIX_FROM_PCFILEDIR
+    ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+  # CMake gives a path to an enclosing folder with a trailing slash.
+  string(REGEX REPLACE "/+$" "" QUARNEL_PREFIX_FROM_PCFILEDIR "${QUARNEL_PREFIX_FROM_PCFILEDIR}")
+endif()
+
+# Writes quarnel.pc into the build folder when installing. With an empty
+# `prefix_from_pcfiledir` the file names the prefix installed to. Further
+# arguments go to install() (COMPONENT, EXCLUDE_FROM_ALL).
+function(quarnel_write_pkg_config_when_installing output prefix_from_pcfiledir)
+  install(CODE "
+    set(QUARNEL_PC_PREFIX_FROM_PCFILEDIR [[${prefix_from_pcfiledir}]])
+    set(QUARNEL_PC_INCLUDEDIR [[${CMAKE_INSTALL_INCLUDEDIR}]])
+    set(QUARNEL_PC_MODULEDIR [[${QUARNEL_INSTALL_MODULEDIR}]])
+    set(QUARNEL_PC_VERSION [[${PROJECT_VERSION}]])
+    set(QUARNEL_PC_TEMPLATE [[${PROJECT_SOURCE_DIR}/packaging/quarnel.pc.in]])
+    set(QUARNEL_PC_OUTPUT [[${output}]])
+    include([[${PROJECT_SOURCE_DIR}/cmake/write-pkg-config.cmake]])
+  " ${ARGN})
+endfunction()
+
+# A plain install's; the Debian package has its own (debian-package.cmake).
+quarnel_write_pkg_config_when_installing(
+  ${PROJECT_BINARY_DIR}/pkgconfig/quarnel.pc "${QUARNEL_PREFIX_FROM_PCFILEDIR}" COMPONENT pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/quarnel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT pkgconfig)

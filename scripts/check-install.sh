@@ -7,7 +7,9 @@
 #     C host compiled with those flags loads the module from that folder;
 #   - after the prefix is moved elsewhere, the installed quarnel-export finds
 #     the installed module by itself (no --module), run by path and through a
-#     symbolic link on PATH, and exports and verifies a real model.
+#     symbolic link on PATH, and exports and verifies a real model; and
+#     pkg-config, with the .pc file found in the moved prefix, names the
+#     moved folders, so that the C host builds and loads the module there.
 #
 # The tool runs with the build folder hidden behind an empty one where a
 # private mount namespace is allowed (unshare), so that nothing can reach
@@ -57,10 +59,30 @@ $installed
 instead of
 $expected"
 
-# A host developer's view, in the prefix as installed.
-export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
-moduledir=$(pkg-config --variable=moduledir quarnel)
-[ "$moduledir" = "$prefix/$libdir/quarnel" ] || fail "pkg-config gives moduledir $moduledir"
+# pkg-config names the folders by way of the .pc file's own folder
+# (lib/pkgconfig/../..), so paths are compared once resolved. The folders
+# must exist: an absent one resolves to itself.
+same_folder() {
+  [ -d "$1" ] && [ -d "$2" ] && [ "$(realpath "$1")" = "$(realpath "$2")" ]
+}
+# A host developer's view of the prefix in $1: the .pc file's answers, and
+# the C host built with its flags loads the module from its moduledir.
+check_pkg_config() {
+  local at=$1 moduledir cflags extension
+  export PKG_CONFIG_PATH=$at/$libdir/pkgconfig
+  moduledir=$(pkg-config --variable=moduledir quarnel) || fail "pkg-config finds no quarnel in $at"
+  same_folder "$moduledir" "$at/$libdir/quarnel" || fail "pkg-config gives moduledir $moduledir for $at"
+  cflags=$(pkg-config --cflags quarnel)
+  [[ $cflags =~ ^-I([^ ]+)\ *$ ]] && same_folder "${BASH_REMATCH[1]}" "$at/$includedir" ||
+    fail "pkg-config gives the cflags $cflags for $at"
+  rm -f "$work/host"
+  # shellcheck disable=SC2086 # the flags are words
+  "${CC:-cc}" -std=c11 -Wall -Werror ${QUARNEL_HOST_CFLAGS:-} $cflags "$work/host.c" -o "$work/host" -ldl ||
+    fail "a C host does not compile against the header installed in $at"
+  extension=$("$work/host" "$moduledir") || fail "the C host cannot load $moduledir/quarnel.so"
+  [ "$extension" = rwx ] || fail "the module in $moduledir describes the extension '$extension'"
+}
+
 cat >"$work/host.c" <<'EOF'
 #include <dlfcn.h>
 #include <stdio.h>
@@ -87,15 +109,12 @@ int main(int argc, char **argv) {
     return 0;
 }
 EOF
-# shellcheck disable=SC2046,SC2086 # the flags are words
-"${CC:-cc}" -std=c11 -Wall -Werror ${QUARNEL_HOST_CFLAGS:-} $(pkg-config --cflags quarnel) "$work/host.c" -o "$work/host" -ldl ||
-  fail "a C host does not compile against the installed header"
-extension=$("$work/host" "$moduledir") || fail "the C host cannot load $moduledir/quarnel.so"
-[ "$extension" = rwx ] || fail "the installed module describes the extension '$extension'"
+check_pkg_config "$prefix"
 
-# A user's view, after the prefix has moved.
+# After the prefix has moved: a host developer's view, then a user's.
 moved=$work/moved-prefix
 mv "$prefix" "$moved"
+check_pkg_config "$moved"
 mkdir "$work/on-path"
 ln -s "$moved/$bindir/quarnel-export" "$work/on-path/quarnel-export"
 

@@ -18,6 +18,7 @@
 #include "rwx/file_system.h"
 #include "tests/scenarios/scenarios.h"
 #include "tests/support/loaded_module.h"
+#include "tests/support/temporary_folder.h"
 
 namespace quarnel::testing {
 namespace {
@@ -120,7 +121,7 @@ struct CleanRun {
     int calls;
 };
 
-CleanRun cleanRepresentativeExport(const TempFolder &folder) {
+CleanRun cleanRepresentativeExport(const TemporaryFolder &folder) {
     Seam counting;
     const std::string path = folder.file("clean.rwx");
     {
@@ -135,7 +136,7 @@ CleanRun cleanRepresentativeExport(const TempFolder &folder) {
 }
 
 TEST(FileFaults, EveryFailingCallGivesMinusOneAndKeepsACleanPrefix) {
-    TempFolder folder;
+    TemporaryFolder folder;
     const CleanRun clean = cleanRepresentativeExport(folder);
     ASSERT_GT(clean.bytes.size(), 0u);
 
@@ -172,7 +173,7 @@ TEST(FileFaults, EveryFailingCallGivesMinusOneAndKeepsACleanPrefix) {
 }
 
 TEST(FileFaults, FillingDiskKeepsEveryByteThatFits) {
-    TempFolder folder;
+    TemporaryFolder folder;
     const CleanRun clean = cleanRepresentativeExport(folder);
     const std::size_t size = clean.bytes.size();
     const std::size_t buffer = 256 * 1024;
@@ -196,7 +197,7 @@ TEST(FileFaults, FillingDiskKeepsEveryByteThatFits) {
 // start, creates nothing, leaves what is there as it was, and leaves the
 // module ready for the next export.
 TEST(RefusedPaths, ExportIsRefusedAndTheNextOneWorks) {
-    TempFolder folder;
+    TemporaryFolder folder;
     writeBytes(folder.file("a-file"), "kept");
     const std::string tooLongName = folder.file(std::string(NAME_MAX + 1, 'n') + ".rwx");
     std::string tooLongPath = folder.path();
@@ -234,7 +235,7 @@ TEST(RefusedPaths, ExportIsRefusedAndTheNextOneWorks) {
 // /dev/full opens but refuses every write with ENOSPC.
 TEST(RefusedPaths, FullDeviceGivesMinusOne) {
     ASSERT_TRUE(fs::exists("/dev/full"));
-    TempFolder folder;
+    TemporaryFolder folder;
     LoadedModule module;
     for (const auto &build : {unitSquareExport, representativeExport}) {
         const ExportResult result = build(module.api(), "/dev/full");
@@ -250,7 +251,7 @@ TEST(RefusedPaths, FullDeviceGivesMinusOne) {
 // the module writes the whole model and rightly reports success: another
 // name for the same file, made before the removal, holds all of it.
 TEST(RemovedFile, WholeModelReachesTheFileThatWasOpen) {
-    TempFolder folder;
+    TemporaryFolder folder;
     LoadedModule module;
     scenarios::Run run(module.api(), folder.path());
     ASSERT_EQ(run.beginExport("removed.rwx"), QUARNEL_EXPORT_OPENED);

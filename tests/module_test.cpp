@@ -18,6 +18,7 @@
 #include "tests/scenarios/scenarios.h"
 #include "tests/support/exact_decimal.h"
 #include "tests/support/loaded_module.h"
+#include "tests/support/temporary_folder.h"
 
 extern char **environ;
 
@@ -67,7 +68,7 @@ std::string completeFileBeforeClump() {
 }
 
 TEST(Unload, DuringAnExportLeavesEveryLineWrittenSoFar) {
-    TempFolder folder;
+    TemporaryFolder folder;
     LoadedModule module;
     scenarios::Run run(module.api(), folder.path());
     ASSERT_EQ(run.beginExport("model.rwx"), 1);
@@ -77,7 +78,7 @@ TEST(Unload, DuringAnExportLeavesEveryLineWrittenSoFar) {
 }
 
 TEST(OutputFile, AnExistingFileIsEmptiedAndCreatedFilesAreOrdinary) {
-    TempFolder folder;
+    TemporaryFolder folder;
     writeBytes(folder.file("model.rwx"), std::string(100000, 'x'));
     LoadedModule module;
     scenarios::Run run(module.api(), folder.path());
@@ -97,7 +98,7 @@ TEST(OutputFile, AnExistingFileIsEmptiedAndCreatedFilesAreOrdinary) {
 // file: none of the child's descriptors is the file, though the child runs
 // on after the export.
 TEST(OutputFile, ChildProcessesDoNotInheritIt) {
-    TempFolder folder;
+    TemporaryFolder folder;
     LoadedModule module;
     scenarios::Run run(module.api(), folder.path());
     ASSERT_EQ(run.beginExport("model.rwx"), 1);
@@ -163,7 +164,7 @@ std::vector<std::array<float, 3>> crowdingTheIndexEnd(std::size_t count) {
 // Exports the positions over two layers and reads the file back: the last
 // block must list each position once, in order, and every triangle must
 // name its own corners.
-void expectEachPositionAVertex(const LoadedModule &module, const TempFolder &folder,
+void expectEachPositionAVertex(const LoadedModule &module, const TemporaryFolder &folder,
                                const std::vector<std::array<float, 3>> &positions) {
     constexpr std::size_t kLayerCorners = 19998;
     scenarios::Patch patch;
@@ -214,7 +215,7 @@ TEST(Weld, PositionsThatDifferInOneCoordinateStayApart) {
         {"z alone differs", differingIn(2, kCapacity)},
         {"one run past the index's end", crowdingTheIndexEnd(1500)},
     };
-    TempFolder folder;
+    TemporaryFolder folder;
     LoadedModule module;
     for (const auto &[what, positions] : cases) {
         SCOPED_TRACE(what);
@@ -235,7 +236,7 @@ TEST(Weld, PlusAndMinusZeroWeldInEveryRoundingMode) {
     }
     std::string nearest;
     for (const int mode : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
-        TempFolder folder;
+        TemporaryFolder folder;
         LoadedModule module;
         scenarios::Run run(module.api(), folder.path());
         ASSERT_EQ(run.beginExport("zeros.rwx"), 1);
@@ -258,7 +259,7 @@ TEST(Weld, PlusAndMinusZeroWeldInEveryRoundingMode) {
 // Outside the first pass the patch record is not read, so a host may pass
 // no record at all there.
 TEST(Passes, LaterPassesDoNotReadThePatch) {
-    TempFolder folder;
+    TemporaryFolder folder;
     LoadedModule module;
     const scenarios::ModuleApi api = module.api();
     scenarios::Run run(api, folder.path());

@@ -14,6 +14,7 @@
 #include "tests/support/exact_decimal.h"
 #include "tests/support/loaded_module.h"
 #include "tests/support/reference_exporter.h"
+#include "tests/support/temporary_folder.h"
 
 namespace quarnel::testing {
 namespace {
@@ -105,7 +106,7 @@ void expectReadsBackAsInput(const reader::Model &model, const std::vector<Layer>
 
 TEST(GeneratedModels, MatchTheReferenceAndReadBackAsTheirInput) {
     std::mt19937 random(20261212);
-    TempFolder folder;
+    TemporaryFolder folder;
     LoadedModule module;  // one load for all: exports follow one another
     reference::reload();
     for (int i = 0; i < 300; ++i) {
@@ -130,7 +131,7 @@ TEST(GeneratedModels, MatchTheReferenceAndReadBackAsTheirInput) {
 // reference must still agree on every byte and on the result.
 TEST(GeneratedModels, OverCapacityAgreesWithTheReference) {
     std::mt19937 random(7);
-    TempFolder folder;
+    TemporaryFolder folder;
     LoadedModule module;
     reference::reload();
     for (int i = 0; i < 2; ++i) {

@@ -9,6 +9,7 @@
 #include "tests/scenarios/expected_outputs.h"
 #include "tests/support/loaded_module.h"
 #include "tests/support/reference_exporter.h"
+#include "tests/support/temporary_folder.h"
 
 namespace quarnel::testing {
 namespace {
@@ -27,7 +28,7 @@ std::vector<std::string> filesIn(const std::string &folder) {
 
 TEST_P(ScenarioTest, ModuleMatchesReferenceAndFixtures) {
     const scenarios::Scenario &scenario = GetParam();
-    TempFolder moduleFolder, referenceFolder;
+    TemporaryFolder moduleFolder, referenceFolder;
     {
         LoadedModule module;
         scenarios::Run run(module.api(), moduleFolder.path());

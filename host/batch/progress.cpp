@@ -7,19 +7,13 @@
 #include <chrono>
 #include <cmath>
 
+#include "host/batch/terminal_text.h"
+
 namespace quarnel::host::batch {
 namespace {
 
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// The last `width` characters, marked as cut, so that the file's own name
-// stays in view.
-std::string tail(const std::string &text, std::size_t width) {
-    if (text.size() <= width) return text;
-    if (width <= 3) return text.substr(text.size() - width);
-    return "..." + text.substr(text.size() - (width - 3));
 }
 
 }  // namespace
@@ -117,11 +111,13 @@ std::string Progress::barLine(bool final) const {
     }
     // One column is kept free: a line that fills the terminal's width wraps
     // on some terminals, and the next carriage return would not reach it.
+    // The line so far is ASCII, a byte to a column; the name is measured in
+    // columns.
     const std::size_t width = static_cast<std::size_t>(std::max(sink_.columns, 20)) - 1;
     if (line.size() > width) return line.substr(0, width);
     constexpr std::size_t kShortestName = 8;
     if (!final && !inHand_.empty() && width - line.size() >= 2 + kShortestName)
-        line += "  " + tail(printable(inHand_.front()), width - line.size() - 2);
+        line += "  " + terminalTail(inHand_.front(), width - line.size() - 2);
     return line;
 }
 

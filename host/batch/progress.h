@@ -4,7 +4,9 @@
 // second, left as its final state on a line of its own at the end. Elsewhere
 // (a pipe, a log): one plain line per finished file. Quiet: nothing. Names and
 // reasons reach the sink with their control characters replaced, so that a
-// file name cannot move the cursor or break a log's lines.
+// file name cannot move the cursor or break a log's lines; on the bar, a name
+// is also measured in the terminal's columns and cut between characters, and
+// bytes that are not UTF-8 show as '?' (terminal_text.h).
 #pragma once
 
 #include <cstddef>

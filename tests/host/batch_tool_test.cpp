@@ -6,12 +6,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "batch/chromium_run.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -54,16 +55,9 @@ std::string tooManyPositions() {
 
 class BatchTool : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quarnel-batch-tool-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     void write(const std::string &relative, const std::string &text) const {
-        fs::create_directories(fs::path(folder_ + "/" + relative).parent_path());
-        std::ofstream(folder_ + "/" + relative, std::ios::binary) << text;
+        fs::create_directories(fs::path(folder_.file(relative)).parent_path());
+        std::ofstream(folder_.file(relative), std::ios::binary) << text;
     }
 
     void writeGoodModels() const {
@@ -83,18 +77,18 @@ class BatchTool : public ::testing::Test {
     // The tool in the test's folder with already quoted arguments; stdout
     // and stderr apart, stderr through a pipe as in a log.
     ToolRun run(const std::string &arguments) const {
-        const std::string command = "cd " + quoted(folder_) + " && " + quoted(QUARNEL_EXPORT_TOOL) + " " +
-                                    arguments + " 2>" + quoted(folder_ + "/stderr.txt");
+        const std::string command = "cd " + quoted(folder_.path()) + " && " + quoted(QUARNEL_EXPORT_TOOL) +
+                                    " " + arguments + " 2>" + quoted(folder_.file("stderr.txt"));
         FILE *pipe = popen(command.c_str(), "r");
         if (pipe == nullptr) return {-1, "popen failed", ""};
         std::string out;
         char buffer[4096];
         for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
         const int status = pclose(pipe);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, readBytes(folder_ + "/stderr.txt")};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, readBytes(folder_.file("stderr.txt"))};
     }
 
-    std::string folder_;
+    quarnel::testing::TemporaryFolder folder_;
 };
 
 TEST_F(BatchTool, EachBadFileFailsAloneWithItsReasonAndEveryGoodOneVerifies) {
@@ -127,9 +121,9 @@ TEST_F(BatchTool, EachBadFileFailsAloneWithItsReasonAndEveryGoodOneVerifies) {
         {"models/hangs.ply", "failed", 6, "did not finish in 30 s", 0, 0, 0},
         {"models/unreadable.obj", "failed", 3, "cannot read models/unreadable.obj", 0, 0, 0},
     };
-    std::ifstream in(folder_ + "/report.json");
+    std::ifstream in(folder_.file("report.json"));
     const nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
-    ASSERT_FALSE(report.is_discarded()) << readBytes(folder_ + "/report.json");
+    ASSERT_FALSE(report.is_discarded()) << readBytes(folder_.file("report.json"));
     EXPECT_EQ(report["exitCode"], 6);
     EXPECT_EQ(report["totals"]["ok"], 3);
     EXPECT_EQ(report["totals"]["incomplete"], 1);
@@ -148,20 +142,20 @@ TEST_F(BatchTool, EachBadFileFailsAloneWithItsReasonAndEveryGoodOneVerifies) {
         EXPECT_EQ(file["layers"], wanted.layers) << wanted.input;
         const std::string output = file["output"].get<std::string>();
         if (std::string(wanted.status) != "failed") {
-            EXPECT_EQ(file["bytes"], fs::file_size(folder_ + "/" + output)) << wanted.input;
+            EXPECT_EQ(file["bytes"], fs::file_size(folder_.file(output))) << wanted.input;
             // Read back by the tool a second time, the file checks whole.
             const std::string input = fs::path(wanted.input).filename().string();
             EXPECT_EQ(run(quoted(wanted.input) + " -o single.rwx --verify --quiet").exitCode,
                       wanted.exitCode);
-            EXPECT_EQ(readBytes(folder_ + "/single.rwx"), readBytes(folder_ + "/" + output)) << wanted.input;
+            EXPECT_EQ(readBytes(folder_.file("single.rwx")), readBytes(folder_.file(output))) << wanted.input;
         }
         // The table lists the same, failures last with their reasons.
         EXPECT_CONTAINS(batch.out, wanted.input);
     }
-    EXPECT_FALSE(fs::exists(folder_ + "/out/hangs.rwx"));
-    EXPECT_FALSE(fs::exists(folder_ + "/out/readme.rwx"));
-    EXPECT_EQ(readBytes(folder_ + "/out/unreadable.rwx"), "an earlier export\n");
-    for (const auto &entry : fs::recursive_directory_iterator(folder_ + "/out"))
+    EXPECT_FALSE(fs::exists(folder_.file("out/hangs.rwx")));
+    EXPECT_FALSE(fs::exists(folder_.file("out/readme.rwx")));
+    EXPECT_EQ(readBytes(folder_.file("out/unreadable.rwx")), "an earlier export\n");
+    for (const auto &entry : fs::recursive_directory_iterator(folder_.file("out")))
         EXPECT_FALSE(entry.path().filename().string().starts_with(".quarnel-export-")) << entry.path();
     EXPECT_LT(batch.out.find("models/triangle.obj"), batch.out.find("models/hangs.ply")) << batch.out;
     EXPECT_LT(batch.out.find("models/hangs.ply"), batch.out.find("did not finish")) << batch.out;
@@ -190,7 +184,7 @@ TEST_F(BatchTool, ProgressBarIsRedrawnInPlaceOnATerminal) {
     const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (chdir(folder_.c_str()) != 0) _exit(126);
+        if (chdir(folder_.path().c_str()) != 0) _exit(126);
         execl(QUARNEL_EXPORT_TOOL, QUARNEL_EXPORT_TOOL, "models", "-o", "out/", "-r", "-j", "2", "--timeout",
               "3", static_cast<char *>(nullptr));
         _exit(127);
@@ -249,23 +243,24 @@ TEST_F(BatchTool, WorkersEndWithTheTool) {
     const pid_t tool = fork();
     ASSERT_GE(tool, 0);
     if (tool == 0) {
-        if (chdir(folder_.c_str()) != 0) _exit(126);
+        if (chdir(folder_.path().c_str()) != 0) _exit(126);
         execl(QUARNEL_EXPORT_TOOL, QUARNEL_EXPORT_TOOL, "models", "-o", "out/", "--timeout", "0", "--quiet",
               static_cast<char *>(nullptr));
         _exit(127);
     }
     // Both workers hang on their files, with no time limit to end them.
-    for (int wait = 0; wait < 200 && processesIn(folder_).size() < 3; ++wait) usleep(50'000);
-    ASSERT_EQ(processesIn(folder_).size(), 3u) << "the tool and its two workers";
+    for (int wait = 0; wait < 200 && processesIn(folder_.path()).size() < 3; ++wait) usleep(50'000);
+    ASSERT_EQ(processesIn(folder_.path()).size(), 3u) << "the tool and its two workers";
     kill(tool, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(tool, &status, 0), tool);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    std::vector<pid_t> left = processesIn(folder_);
-    for (int wait = 0; wait < 100 && !left.empty(); ++wait, left = processesIn(folder_)) usleep(50'000);
+    std::vector<pid_t> left = processesIn(folder_.path());
+    for (int wait = 0; wait < 100 && !left.empty(); ++wait, left = processesIn(folder_.path()))
+        usleep(50'000);
     for (const pid_t orphan : left) kill(orphan, SIGKILL);
     EXPECT_TRUE(left.empty()) << left.size() << " workers outlived the tool";
-    for (const auto &entry : fs::recursive_directory_iterator(folder_ + "/out"))
+    for (const auto &entry : fs::recursive_directory_iterator(folder_.file("out")))
         EXPECT_FALSE(entry.path().filename().string().starts_with(".quarnel-export-")) << entry.path();
 }
 
@@ -277,10 +272,10 @@ TEST_F(BatchTool, HtmlReportWithPreviewsOpensInChromium) {
         run("models -o out/ --recursive --jobs 2 --preview --preview-size 320x240 --report report.html");
     ASSERT_EQ(batch.exitCode, 3) << batch.out << batch.err;
     for (const char *picture : {"out/triangle.png", "out/kit/cube.png", "out/kit/square.png"})
-        EXPECT_EQ(readBytes(folder_ + "/" + picture).substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
+        EXPECT_EQ(readBytes(folder_.file(picture)).substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
 
-    const std::string page = folder_ + "/report.html";
-    const BrowserRun dom = chromium(folder_ + "/profile-dom",
+    const std::string page = folder_.file("report.html");
+    const BrowserRun dom = chromium(folder_.file("profile-dom"),
                                     "--virtual-time-budget=10000 --dump-dom " + quoted("file://" + page));
     ASSERT_EQ(dom.exitCode, 0) << dom.output;
     for (const char *input :
@@ -291,8 +286,8 @@ TEST_F(BatchTool, HtmlReportWithPreviewsOpensInChromium) {
     const std::string screenshot = QUARNEL_BATCH_TOOL_SCREENSHOT;
     fs::remove(screenshot);
     const BrowserRun shot =
-        chromium(folder_ + "/profile-shot", "--window-size=1400,900 --screenshot=" + quoted(screenshot) +
-                                                " " + quoted("file://" + page));
+        chromium(folder_.file("profile-shot"), "--window-size=1400,900 --screenshot=" + quoted(screenshot) +
+                                                   " " + quoted("file://" + page));
     ASSERT_EQ(shot.exitCode, 0) << shot.output;
     EXPECT_EQ(readBytes(screenshot).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
@@ -327,12 +322,12 @@ TEST_F(BatchTool, RefusesWhatABatchCannotDo) {
         const ToolRun refused = run(arguments);
         EXPECT_EQ(refused.exitCode, exitCode) << arguments << "\n" << refused.err;
         EXPECT_CONTAINS(refused.err, message);
-        EXPECT_FALSE(fs::exists(folder_ + "/out")) << arguments << ": nothing is written";
+        EXPECT_FALSE(fs::exists(folder_.file("out"))) << arguments << ": nothing is written";
     }
     // One file to a folder named by its slash is a batch of one.
     const ToolRun one = run("models/kit/cube.obj -o made/here/");
     EXPECT_EQ(one.exitCode, 0) << one.err;
-    EXPECT_TRUE(fs::exists(folder_ + "/made/here/cube.rwx"));
+    EXPECT_TRUE(fs::exists(folder_.file("made/here/cube.rwx")));
 }
 
 }  // namespace

@@ -3,15 +3,17 @@
 // of bad input, output and module, and on models past the module's
 // capacities.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -35,23 +37,13 @@ std::string readBytes(const std::string &path) {
 
 class ExportTool : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quarnel-export-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string file(const std::string &name) const { return folder_ + "/" + name; }
-
     // Runs the tool in the test's folder with already quoted arguments,
     // after the shell commands in `setup` (limits of the shell, say). The
     // output holds stdout and, unless `stderrToo` is false, stderr. Only
     // the tests of the time limit have one: a slow machine is no failure.
     ToolRun run(const std::string &arguments, const std::string &setup = "", bool stderrToo = true) const {
         const std::string untimed = arguments.find("--timeout") == std::string::npos ? "--timeout 0 " : "";
-        const std::string command = "cd " + quoted(folder_) + " && " + setup + " " +
+        const std::string command = "cd " + quoted(folder_.path()) + " && " + setup + " " +
                                     quoted(QUARNEL_EXPORT_TOOL) + " " + untimed + arguments +
                                     (stderrToo ? " 2>&1" : " 2>/dev/null");
         FILE *pipe = popen(command.c_str(), "r");
@@ -66,12 +58,12 @@ class ExportTool : public ::testing::Test {
     // Temporary files the tool left in the test's folder.
     std::size_t temporaryFiles() const {
         std::size_t count = 0;
-        for (const auto &entry : std::filesystem::directory_iterator(folder_))
+        for (const auto &entry : std::filesystem::directory_iterator(folder_.path()))
             count += entry.path().filename().string().starts_with(".quarnel-export-");
         return count;
     }
 
-    std::string folder_;
+    quarnel::testing::TemporaryFolder folder_;
 };
 
 #define EXPECT_CONTAINS(text, part) EXPECT_NE((text).find(part), std::string::npos) << (text)
@@ -125,7 +117,7 @@ TEST_F(ExportTool, WritesTheExpectedBytes) {
     for (const auto &c : cases) {
         const ToolRun result = run(quoted(c.model) + " -o out.rwx " + c.options);
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(readBytes(file("out.rwx")), readBytes(fixture(c.expected))) << c.model;
+        EXPECT_EQ(readBytes(folder_.file("out.rwx")), readBytes(fixture(c.expected))) << c.model;
     }
 }
 
@@ -133,7 +125,7 @@ TEST_F(ExportTool, NamesTheOutputAfterTheInputWithTheModulesExtension) {
     const ToolRun result = run(quoted(model("OBJ/box.obj")) + " --quiet");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(readBytes(file("box.rwx")), readBytes(fixture("box-obj.rwx")));
+    EXPECT_EQ(readBytes(folder_.file("box.rwx")), readBytes(fixture("box-obj.rwx")));
 }
 
 TEST_F(ExportTool, HelpListsTheOptionsLimitsAndExitCodes) {
@@ -163,8 +155,8 @@ struct BadRun {
 };
 
 TEST_F(ExportTool, SaysWhatIsWrongAndExitsNonZero) {
-    std::filesystem::create_directory(file("a-folder"));
-    std::ofstream(file("not-a-module.so")) << "not a shared library\n";
+    std::filesystem::create_directory(folder_.file("a-folder"));
+    std::ofstream(folder_.file("not-a-module.so")) << "not a shared library\n";
     const std::string box = quoted(model("OBJ/box.obj"));
     const BadRun runs[] = {
         {"no input", "-o out.rwx", 2, "INPUT is required"},
@@ -211,7 +203,7 @@ TEST_F(ExportTool, SaysWhatIsWrongAndExitsNonZero) {
         EXPECT_EQ(result.exitCode, r.exitCode) << r.name << "\n" << result.output;
         EXPECT_CONTAINS(result.output, "quarnel-export: error: ");
         EXPECT_CONTAINS(result.output, r.message);
-        EXPECT_FALSE(std::filesystem::exists(file("out.rwx"))) << r.name;
+        EXPECT_FALSE(std::filesystem::exists(folder_.file("out.rwx"))) << r.name;
         EXPECT_EQ(temporaryFiles(), 0u) << r.name;
     }
 }
@@ -247,14 +239,14 @@ TEST_F(ExportTool, DrawsAPictureOfTheWrittenFile) {
     const ToolRun beside = run(quoted(model("OBJ/box.obj")) + " -o out.rwx --preview");
     EXPECT_EQ(beside.exitCode, 0) << beside.output;
     EXPECT_CONTAINS(beside.output, "preview     out.png");
-    EXPECT_EQ(pictureSize(file("out.png")), std::make_pair(800u, 600u));
-    EXPECT_EQ(readBytes(file("out.rwx")), readBytes(fixture("box-obj.rwx")));
+    EXPECT_EQ(pictureSize(folder_.file("out.png")), std::make_pair(800u, 600u));
+    EXPECT_EQ(readBytes(folder_.file("out.rwx")), readBytes(fixture("box-obj.rwx")));
 
     const ToolRun piped =
         run(quoted(model("OBJ/box.obj")) + " -o - --preview=piped.png --preview-size 320x200", "", false);
     EXPECT_EQ(piped.exitCode, 0);
     EXPECT_EQ(piped.output, readBytes(fixture("box-obj.rwx")));
-    EXPECT_EQ(pictureSize(file("piped.png")), std::make_pair(320u, 200u));
+    EXPECT_EQ(pictureSize(folder_.file("piped.png")), std::make_pair(320u, 200u));
     EXPECT_EQ(temporaryFiles(), 0u);
 }
 
@@ -272,8 +264,8 @@ TEST_F(ExportTool, RefusesAPreviewItCannotMakeBeforeExporting) {
         const ToolRun result = run(quoted(model("OBJ/box.obj")) + " " + c.options);
         EXPECT_EQ(result.exitCode, 2) << c.options << "\n" << result.output;
         EXPECT_CONTAINS(result.output, c.message);
-        EXPECT_FALSE(std::filesystem::exists(file("out.rwx"))) << c.options;
-        EXPECT_FALSE(std::filesystem::exists(file("out.png"))) << c.options;
+        EXPECT_FALSE(std::filesystem::exists(folder_.file("out.rwx"))) << c.options;
+        EXPECT_FALSE(std::filesystem::exists(folder_.file("out.png"))) << c.options;
     }
 }
 
@@ -281,12 +273,12 @@ TEST_F(ExportTool, KeepsTheModelFileWhenThePictureCannotBeWritten) {
     const ToolRun result = run(quoted(model("OBJ/box.obj")) + " -o out.rwx --preview=missing/out.png");
     EXPECT_EQ(result.exitCode, 10) << result.output;
     EXPECT_CONTAINS(result.output, "the model file is written, but its preview could not be made");
-    EXPECT_EQ(readBytes(file("out.rwx")), readBytes(fixture("box-obj.rwx")));
+    EXPECT_EQ(readBytes(folder_.file("out.rwx")), readBytes(fixture("box-obj.rwx")));
     EXPECT_EQ(temporaryFiles(), 0u);
 }
 
 TEST_F(ExportTool, PackKeepsWholeWhatSingleWouldLose) {
-    writeStrip(file("strip.obj"), 3500);  // 7000 triangles in one mesh
+    writeStrip(folder_.file("strip.obj"), 3500);  // 7000 triangles in one mesh
     const ToolRun packed = run("strip.obj -o packed.rwx --verify");
     EXPECT_EQ(packed.exitCode, 0) << packed.output;
     EXPECT_CONTAINS(packed.output, "layers      2 (--layers pack)");
@@ -331,12 +323,9 @@ TEST_F(ExportTool, SaysPlainlyWhatTheModuleDropsFromRealModels) {
 // existing output then holds: an output is put in place only whole.
 class ExportToolFaults : public ExportTool {
   protected:
-    void SetUp() override {
-        ExportTool::SetUp();
-        std::ofstream(file("out.rwx")) << kPrevious;
-    }
+    void SetUp() override { std::ofstream(folder_.file("out.rwx")) << kPrevious; }
     void expectPreviousOutputKept(const char *what) {
-        EXPECT_EQ(readBytes(file("out.rwx")), kPrevious) << what;
+        EXPECT_EQ(readBytes(folder_.file("out.rwx")), kPrevious) << what;
         EXPECT_EQ(temporaryFiles(), 0u) << what;
     }
     static constexpr const char *kPrevious = "the previous export\n";
@@ -344,7 +333,7 @@ class ExportToolFaults : public ExportTool {
 
 TEST_F(ExportToolFaults, StopsAnImportThatHangsAtItsTimeLimit) {
     // A cut-off header sends the importer into an endless loop.
-    std::ofstream(file("cut.ply")) << "ply\nformat ascii 1.0\n";
+    std::ofstream(folder_.file("cut.ply")) << "ply\nformat ascii 1.0\n";
     const ToolRun result = run("cut.ply -o out.rwx --timeout 1");
     EXPECT_EQ(result.exitCode, 6) << result.output;
     EXPECT_CONTAINS(result.output, "error: reading cut.ply did not finish in 1 s: the file may be damaged");
@@ -368,26 +357,26 @@ TEST_F(ExportToolFaults, KeepsTheOutputWhenTheInputCannotBeRead) {
 }
 
 TEST_F(ExportToolFaults, RefusesToWriteOverItsInput) {
-    std::filesystem::copy_file(model("OBJ/box.obj"), file("same.obj"));
-    std::filesystem::create_hard_link(file("same.obj"), file("link.obj"));
-    std::filesystem::create_symlink("same.obj", file("symlink.obj"));
+    std::filesystem::copy_file(model("OBJ/box.obj"), folder_.file("same.obj"));
+    std::filesystem::create_hard_link(folder_.file("same.obj"), folder_.file("link.obj"));
+    std::filesystem::create_symlink("same.obj", folder_.file("symlink.obj"));
     for (const char *output : {"same.obj", "./same.obj", "link.obj", "symlink.obj"}) {
         const ToolRun result = run(std::string("same.obj --verify -o ") + output);
         EXPECT_EQ(result.exitCode, 4) << output << "\n" << result.output;
         EXPECT_CONTAINS(result.output, "it is the input file");
-        EXPECT_EQ(readBytes(file("same.obj")), readBytes(model("OBJ/box.obj"))) << output;
+        EXPECT_EQ(readBytes(folder_.file("same.obj")), readBytes(model("OBJ/box.obj"))) << output;
     }
     // Named by default after the input, the output would be the input too.
-    std::filesystem::copy_file(fixture("box-obj.rwx"), file("box.rwx"));
+    std::filesystem::copy_file(fixture("box-obj.rwx"), folder_.file("box.rwx"));
     const ToolRun byDefault = run("box.rwx");
     EXPECT_NE(byDefault.exitCode, 0) << byDefault.output;
-    EXPECT_EQ(readBytes(file("box.rwx")), readBytes(fixture("box-obj.rwx")));
+    EXPECT_EQ(readBytes(folder_.file("box.rwx")), readBytes(fixture("box-obj.rwx")));
 }
 
 TEST_F(ExportToolFaults, KeepsTheOutputWhenAWriteFails) {
     // A file size limit of 4 KiB stands in for a full disk: writes past it
     // fail (the signal it would send is ignored, as a full disk sends none).
-    writeStrip(file("strip.obj"), 500);
+    writeStrip(folder_.file("strip.obj"), 500);
     const ToolRun result = run("strip.obj -o out.rwx --verify", "trap '' XFSZ; ulimit -f 4;");
     EXPECT_EQ(result.exitCode, 4) << result.output;
     EXPECT_CONTAINS(result.output, "error: cannot write out.rwx: writing the file failed");
@@ -399,7 +388,7 @@ TEST_F(ExportToolFaults, KeepsTheOutputWhenAWriteFails) {
 TEST_F(ExportToolFaults, ReplacesTheOutputWhenTheExportIsSound) {
     const ToolRun result = run(quoted(model("OBJ/box.obj")) + " -o out.rwx");
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(readBytes(file("out.rwx")), readBytes(fixture("box-obj.rwx")));
+    EXPECT_EQ(readBytes(folder_.file("out.rwx")), readBytes(fixture("box-obj.rwx")));
     EXPECT_CONTAINS(result.output,
                     "written     " + std::to_string(readBytes(fixture("box-obj.rwx")).size()) + " bytes");
     EXPECT_EQ(temporaryFiles(), 0u);
@@ -407,7 +396,7 @@ TEST_F(ExportToolFaults, ReplacesTheOutputWhenTheExportIsSound) {
 
 TEST_F(ExportToolFaults, CallsAnExportWithoutTrianglesAFailure) {
     // Every triangle has two corners at one position: no surface at all.
-    std::ofstream(file("flat.obj")) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 1 2\nf 2 3 3\n";
+    std::ofstream(folder_.file("flat.obj")) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 1 2\nf 2 3 3\n";
     const ToolRun result = run("flat.obj -o out.rwx");
     EXPECT_EQ(result.exitCode, 8) << result.output;
     EXPECT_CONTAINS(result.output,
@@ -418,8 +407,8 @@ TEST_F(ExportToolFaults, CallsAnExportWithoutTrianglesAFailure) {
 TEST_F(ExportToolFaults, DoesNotBlameTheWriteForPositionsOfDegenerateTriangles) {
     // 19996 triangles over 19998 positions, then one degenerate triangle
     // that brings two more: the module's table holds 19999.
-    writeStrip(file("strip.obj"), 9998);
-    std::ofstream(file("strip.obj"), std::ios::app) << "v 5 5 5\nv 6 6 6\nf 19999 19999 20000\n";
+    writeStrip(folder_.file("strip.obj"), 9998);
+    std::ofstream(folder_.file("strip.obj"), std::ios::app) << "v 5 5 5\nv 6 6 6\nf 19999 19999 20000\n";
     const ToolRun result = run("strip.obj -o out.rwx --verify");
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_CONTAINS(result.output,
@@ -459,7 +448,7 @@ void writeInstancedScene(const std::string &path) {
 }
 
 TEST_F(ExportToolFaults, CopiesNoMoreOfAnInstancedMeshThanTheModuleTakes) {
-    writeInstancedScene(file("instanced.dae"));
+    writeInstancedScene(folder_.file("instanced.dae"));
     // Copies of every placement would take over 400 MB. The address
     // sanitizer's own bookkeeping needs more room than the tool does.
 #if defined(__SANITIZE_ADDRESS__)
@@ -480,7 +469,7 @@ TEST_F(ExportToolFaults, CopiesNoMoreOfAnInstancedMeshThanTheModuleTakes) {
 TEST_F(ExportToolFaults, ReportsAnImporterThatCrashesAsACrash) {
     // Nodes nested 20000 deep: the tool walks them without recursion, but
     // the importer's own reader recurses until its stack runs out.
-    std::ofstream dae(file("deep.dae"));
+    std::ofstream dae(folder_.file("deep.dae"));
     dae << R"(<?xml version="1.0" encoding="utf-8"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
   <library_geometries><geometry id="t"><mesh>
@@ -517,12 +506,12 @@ class ExportToolOnRefusingFileSystems : public ExportToolFaults {
         ExportToolFaults::TearDown();
     }
     bool mount(const std::string &name, const char *options) {
-        std::filesystem::create_directory(file(name));
-        if (std::system(("mount -t tmpfs -o " + std::string(options) + " tmpfs " + quoted(file(name)) +
-                         " 2>/dev/null")
+        std::filesystem::create_directory(folder_.file(name));
+        if (std::system(("mount -t tmpfs -o " + std::string(options) + " tmpfs " +
+                         quoted(folder_.file(name)) + " 2>/dev/null")
                             .c_str()) != 0)
             return false;
-        mounted_.push_back(file(name));
+        mounted_.push_back(folder_.file(name));
         return true;
     }
     std::vector<std::string> mounted_;
@@ -531,26 +520,26 @@ class ExportToolOnRefusingFileSystems : public ExportToolFaults {
 TEST_F(ExportToolOnRefusingFileSystems, SaysWhyAndKeepsWhatWasThere) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting file systems needs root";
     if (!mount("full", "size=64k") || !mount("read-only", "ro,size=64k")) GTEST_SKIP() << "cannot mount here";
-    writeStrip(file("strip.obj"), 3000);  // about 400 KB of export
-    std::ofstream(file("full/out.rwx")) << kPrevious;
+    writeStrip(folder_.file("strip.obj"), 3000);  // about 400 KB of export
+    std::ofstream(folder_.file("full/out.rwx")) << kPrevious;
 
     const ToolRun full = run("strip.obj -o full/out.rwx");
     EXPECT_EQ(full.exitCode, 4) << full.output;
     EXPECT_CONTAINS(full.output, "error: cannot write full/out.rwx: writing the file failed");
-    EXPECT_EQ(readBytes(file("full/out.rwx")), kPrevious);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file("full")), {}), 1);
+    EXPECT_EQ(readBytes(folder_.file("full/out.rwx")), kPrevious);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.file("full")), {}), 1);
 
     const ToolRun readOnly = run("strip.obj -o read-only/out.rwx");
     EXPECT_EQ(readOnly.exitCode, 4) << readOnly.output;
     EXPECT_CONTAINS(readOnly.output, "error: cannot write read-only/out.rwx: Read-only file system");
 
     // As a user without the right to write in the folder.
-    std::filesystem::create_directory(file("locked"));
+    std::filesystem::create_directory(folder_.file("locked"));
     std::filesystem::permissions(
-        file("locked"), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                            std::filesystem::perms::others_exec);
-    std::filesystem::permissions(folder_,
+        folder_.file("locked"), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                    std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                    std::filesystem::perms::others_exec);
+    std::filesystem::permissions(folder_.path(),
                                  std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
     const ToolRun locked =
@@ -563,16 +552,16 @@ TEST_F(ExportToolFaults, WritesToStandardOutputWhenAskedWithADash) {
     const ToolRun result = run(quoted(model("OBJ/box.obj")) + " -o -", "", false);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output, readBytes(fixture("box-obj.rwx")));
-    EXPECT_FALSE(std::filesystem::exists(file("-")));
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("-")));
     EXPECT_EQ(temporaryFiles(), 0u);
 }
 
 TEST_F(ExportToolFaults, TakesTheUsualFormsOfOptions) {
-    std::filesystem::copy_file(model("OBJ/box.obj"), file("-box.obj"));
+    std::filesystem::copy_file(model("OBJ/box.obj"), folder_.file("-box.obj"));
     const ToolRun result =
         run("--output=out.rwx --layers=single --timeout=30 --max-memory=1G -q -- -box.obj");
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(readBytes(file("out.rwx")), readBytes(fixture("box-obj.rwx")));
+    EXPECT_EQ(readBytes(folder_.file("out.rwx")), readBytes(fixture("box-obj.rwx")));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/preview/model_files.h"
 #include "tests/preview/picture.h"
 #include "tests/support/loaded_module.h"
+#include "tests/support/temporary_folder.h"
 
 extern char **environ;
 
@@ -54,7 +55,7 @@ class PreviewTest : public ::testing::Test {
         return names;
     }
 
-    testing::TempFolder folder_;
+    testing::TemporaryFolder folder_;
     PreviewResult last_;
 };
 

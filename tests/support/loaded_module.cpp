@@ -1,9 +1,7 @@
 #include "tests/support/loaded_module.h"
 
 #include <dlfcn.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -42,17 +40,6 @@ scenarios::ModuleApi LoadedModule::api() const {
 scenarios::ModuleApi referenceApi() {
     return {reference::beginExport, reference::beginLayer, reference::exportPatch, reference::endLayer,
             reference::endExport};
-}
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string readBytes(const std::string &path) {

@@ -3,11 +3,12 @@
 #include "host/batch/inputs.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "tests/support/temporary_folder.h"
 
 namespace quarnel::host::batch {
 namespace {
@@ -16,44 +17,39 @@ namespace fs = std::filesystem;
 class CollectJobs : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quarnel-batch-inputs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
         for (const char *name :
              {"models/a.obj", "models/B.STL", "models/notes.txt", "models/noextension", "models/sub/c.ply",
               "models/sub/deeper/d.obj", "models/zz.glb", "other/a.obj", "clash/x.obj", "clash/x.stl"})
             touch(name);
-        fs::create_directory_symlink(root_ + "/models", root_ + "/models/sub/loop");
-        fs::create_directory_symlink(root_ + "/other", root_ + "/models/linked-folder");
-        fs::create_symlink(root_ + "/other/a.obj", root_ + "/models/linked-file.obj");
-        fs::create_symlink(root_ + "/nowhere.obj", root_ + "/dangling.obj");
-        ASSERT_EQ(mkfifo((root_ + "/models/pipe.obj").c_str(), 0600), 0);
+        fs::create_directory_symlink(root_.file("models"), root_.file("models/sub/loop"));
+        fs::create_directory_symlink(root_.file("other"), root_.file("models/linked-folder"));
+        fs::create_symlink(root_.file("other/a.obj"), root_.file("models/linked-file.obj"));
+        fs::create_symlink(root_.file("nowhere.obj"), root_.file("dangling.obj"));
+        ASSERT_EQ(mkfifo(root_.file("models/pipe.obj").c_str(), 0600), 0);
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     void touch(const std::string &relative) {
-        fs::create_directories(fs::path(root_ + "/" + relative).parent_path());
-        std::ofstream(root_ + "/" + relative) << "v 0 0 0\n";
+        fs::create_directories(fs::path(root_.file(relative)).parent_path());
+        std::ofstream(root_.file(relative)) << "v 0 0 0\n";
     }
 
     std::optional<std::vector<Job>> collect(const std::vector<std::string> &relativeInputs, bool recursive,
                                             std::string *error, const std::string &outputFolder = "out") {
         std::vector<std::string> inputs;
-        for (const std::string &input : relativeInputs) inputs.push_back(root_ + "/" + input);
-        return collectJobs(inputs, {root_ + "/" + outputFolder, "rwx", recursive, assimpReadsExtension},
-                           error);
+        for (const std::string &input : relativeInputs) inputs.push_back(root_.file(input));
+        return collectJobs(inputs, {root_.file(outputFolder), "rwx", recursive, assimpReadsExtension}, error);
     }
 
     // Inputs and outputs relative to the test's folder, "in -> out".
     std::vector<std::string> listed(const std::vector<Job> &jobs) const {
         std::vector<std::string> lines;
         for (const Job &job : jobs)
-            lines.push_back(fs::path(job.input).lexically_relative(root_).string() + " -> " +
-                            fs::path(job.output).lexically_relative(root_).string());
+            lines.push_back(fs::path(job.input).lexically_relative(root_.path()).string() + " -> " +
+                            fs::path(job.output).lexically_relative(root_.path()).string());
         return lines;
     }
 
-    std::string root_;
+    quarnel::testing::TemporaryFolder root_;
 };
 
 TEST_F(CollectJobs, FolderGivesItsReadableFilesSortedWithOutputsAtTheirRelativePaths) {
@@ -133,7 +129,8 @@ TEST_F(CollectJobs, RefusesWithAReasonNamingTheFiles) {
         std::string error;
         EXPECT_FALSE(collect(inputs, recursive, &error)) << inputs.front();
         std::string wanted = expected;
-        for (std::size_t at; (at = wanted.find("ROOT")) != std::string::npos;) wanted.replace(at, 4, root_);
+        for (std::size_t at; (at = wanted.find("ROOT")) != std::string::npos;)
+            wanted.replace(at, 4, root_.path());
         EXPECT_NE(error.find(wanted), std::string::npos) << error << "\nwanted: " << wanted;
     }
 }

@@ -1,15 +1,24 @@
 // The progress as a person sees it: the bar on a real pseudo-terminal, read
 // from the terminal's side and played on a small screen model, and the plain
 // lines through a pipe. The clock is the test's, so every redraw is known.
+// File names on the bar are cut in columns: hand-written cases, and every
+// cut of generated names checked with a UTF-8 decoder of the test's own.
 #include "host/batch/progress.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <random>
+
+#include "host/batch/terminal_text.h"
 
 namespace quarnel::host::batch {
 namespace {
@@ -117,30 +126,41 @@ TEST(Progress, BarRedrawsInPlaceOnATerminalAndEndsOnItsFinalState) {
               (std::vector<std::string>{"[####################] 3/3 files, 1 failed, 0:11", ""}));
 }
 
-TEST(Progress, BarIsCutToANarrowTerminal) {
+// What the progress writes through a pipe while `events` are played on it.
+std::string throughAPipe(ProgressStyle style, int columns, std::size_t total,
+                         const std::function<void(Progress &, FakeClock &)> &events) {
     int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
+    if (pipe(ends) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return "";
+    }
     std::FILE *stream = fdopen(ends[1], "w");
     FakeClock clock;
-    Progress progress({stream, ProgressStyle::bar, 40, clock.function()}, 3);
-    play(progress, clock);
+    Progress progress({stream, style, columns, clock.function()}, total);
+    events(progress, clock);
     std::fclose(stream);
     const std::string bytes = drain(ends[0]);
     close(ends[0]);
-    EXPECT_EQ(screen(bytes, 40), (std::vector<std::string>{"[####################] 3/3 files, 1 fai", ""}));
+    return bytes;
+}
+
+TEST(Progress, BarIsCutToANarrowTerminal) {
+    EXPECT_EQ(screen(throughAPipe(ProgressStyle::bar, 40, 3, play), 40),
+              (std::vector<std::string>{"[####################] 3/3 files, 1 fai", ""}));
+}
+
+TEST(Progress, BarCutsAWideNameBetweenCharacters) {
+    // 17 bytes in 13 columns, in the 9 the bar leaves: cut in bytes, the
+    // name would lose the first byte of its second 猫.
+    const std::string bytes = throughAPipe(ProgressStyle::bar, 50, 1, [](Progress &progress, FakeClock &) {
+        progress.started({"模型/猫猫.obj", "out/猫猫.rwx"});
+    });
+    EXPECT_EQ(bytes, "\r[....................] 0/1 files, 0:00  ...猫.obj\x1b[K");
 }
 
 TEST(Progress, PlainLinesThroughAPipeAndNothingWhenQuiet) {
     for (const ProgressStyle style : {ProgressStyle::lines, ProgressStyle::quiet}) {
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        std::FILE *stream = fdopen(ends[1], "w");
-        FakeClock clock;
-        Progress progress({stream, style, 60, clock.function()}, 3);
-        play(progress, clock);
-        std::fclose(stream);
-        const std::string bytes = drain(ends[0]);
-        close(ends[0]);
+        const std::string bytes = throughAPipe(style, 60, 3, play);
         if (style == ProgressStyle::quiet) {
             EXPECT_EQ(bytes, "");
             continue;
@@ -150,6 +170,117 @@ TEST(Progress, PlainLinesThroughAPipeAndNothingWhenQuiet) {
                   "[2/3] failed models/b?[2J.obj: cannot read it:?really (2.9 s)\n"
                   "[3/3] incomplete models/a/very/long/path/that/cannot/fit/in/the/bar/at/all/c.obj: left "
                   "out (8.0 s)\n");
+    }
+}
+
+// Written by hand: è and ü take one column and two bytes, 模 型 猫 two
+// columns and three bytes, a combining acute accent (CC 81) none.
+struct TailCase {
+    const char *what;
+    std::string name;
+    std::size_t columns;
+    std::string shown;
+};
+const TailCase kTailCases[] = {
+    {"ASCII, an exact fit", "models/a.obj", 12, "models/a.obj"},
+    {"ASCII, a column short", "models/a.obj", 11, "...ls/a.obj"},
+    {"accented, more bytes than columns, an exact fit", "modèle_ü.obj", 12, "modèle_ü.obj"},
+    {"accented, cut", "modèle_ü.obj", 10, "...e_ü.obj"},
+    {"accented, cut just before one", "modèle_ü.obj", 9, "..._ü.obj"},
+    {"wide, an exact fit", "模型/猫.obj", 11, "模型/猫.obj"},
+    {"wide, cut", "模型/猫.obj", 10, ".../猫.obj"},
+    {"wide, cut just before one", "模型/猫.obj", 9, "...猫.obj"},
+    {"wide, straddling the cut: left out", "模型/猫.obj", 8, "....obj"},
+    {"wide, too narrow for the marker", "ab猫", 3, "b猫"},
+    {"wide, wider than the room", "猫猫", 1, ""},
+    {"wide, an exact fit of two", "猫猫", 4, "猫猫"},
+    {"invalid bytes", "bad\xff\xfe.obj", 9, "bad??.obj"},
+    {"invalid bytes, cut", "bad\xff\xfe.obj", 6, "...obj"},
+    {"a sequence broken off before ASCII", "a\xe4-z", 4, "a?-z"},
+    {"a sequence broken off at the end", "x\xe4\xb8", 3, "x??"},
+    {"an overlong form", "\xc0\x80", 2, "??"},
+    {"a surrogate", "\xed\xa0\x80", 3, "???"},
+    {"past U+10FFFF", "\xf4\x90\x80\x80", 4, "????"},
+    {"an old five-byte form", "\xf8\x88\x80\x80\x80", 5, "?????"},
+    {"an escape", "b\x1b[2J", 5, "b?[2J"},
+    {"a C1 control (CSI)", "b\xc2\x9bK", 3, "b?K"},
+    {"a combining mark, kept with its letter", "cafe\xcc\x81", 4, "cafe\xcc\x81"},
+    {"a combining mark, dropped with its cut-off letter", "abcde\xcc\x81xyz", 6, "...xyz"},
+    {"nothing", "", 0, ""},
+};
+
+// The tool sets no locale, so it runs in "C"; the cut must be the same
+// under any other.
+TEST(TerminalTail, CutsInColumnsBetweenCharactersWhateverTheLocale) {
+    for (const char *locale : {"C", "C.UTF-8"}) {
+        ASSERT_NE(setlocale(LC_CTYPE, locale), nullptr) << locale;
+        for (const TailCase &c : kTailCases)
+            EXPECT_EQ(terminalTail(c.name, c.columns), c.shown) << c.what << ", under " << locale;
+    }
+    setlocale(LC_CTYPE, "C");
+}
+
+// Code points of well-formed UTF-8 (Unicode's table 3-7), or nothing.
+std::optional<std::vector<std::uint32_t>> decodeUtf8(const std::string &text) {
+    std::vector<std::uint32_t> decoded;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80                    ? 1
+                                   : lead >= 0xc2 && lead <= 0xdf ? 2
+                                   : lead >= 0xe0 && lead <= 0xef ? 3
+                                   : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                                  : 0;
+        if (length == 0 || at + length > text.size()) return std::nullopt;
+        std::uint32_t point = length == 1 ? lead : lead & (0x7f >> length);
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if ((next & 0xc0) != 0x80) return std::nullopt;
+            point = point << 6 | (next & 0x3f);
+        }
+        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < smallest[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff))
+            return std::nullopt;
+        decoded.push_back(point);
+        at += length;
+    }
+    return decoded;
+}
+
+// The widths of what the generated names below are made of.
+std::size_t columnsOf(const std::vector<std::uint32_t> &points) {
+    std::size_t columns = 0;
+    for (const std::uint32_t point : points) columns += point == 0x301 ? 0 : point >= 0x4e00 ? 2 : 1;
+    return columns;
+}
+
+TEST(TerminalTail, EveryCutOfGeneratedNamesIsWellFormedPrintableAndFits) {
+    const char *pieces[] = {"a",        "/",        ".obj",     "è",    "ü",
+                            "模",       "猫",       "\xcc\x81", "😀",    "\xff",
+                            "\xe4\xb8", "\xc2\x9b", "\x1b",     "\x7f", "\xf4\x90\x80\x80"};
+    std::mt19937 random(12345);
+    for (int round = 0; round < 2000; ++round) {
+        std::string name;
+        for (int n = std::uniform_int_distribution<int>(0, 12)(random); n > 0; --n)
+            name += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+        const std::string whole = terminalTail(name, 1000);
+        const auto wholePoints = decodeUtf8(whole);
+        ASSERT_TRUE(wholePoints) << name;
+        for (const std::uint32_t point : *wholePoints)
+            ASSERT_TRUE(point >= 0x20 && point != 0x7f && !(point >= 0x80 && point < 0xa0)) << name;
+        for (std::size_t columns = 0; columns <= columnsOf(*wholePoints) + 1; ++columns) {
+            const std::string cut = terminalTail(name, columns);
+            const auto points = decodeUtf8(cut);
+            ASSERT_TRUE(points) << name << " in " << columns;
+            const std::size_t width = columnsOf(*points);
+            EXPECT_LE(width, columns) << name << " in " << columns;
+            if (cut == whole) continue;
+            // A cut shows as much of the end as fits: a wide character that
+            // straddles the limit leaves a column at most.
+            EXPECT_GE(width + 1, columns) << name << " in " << columns;
+            const std::string marker = columns > 3 ? "..." : "";
+            EXPECT_TRUE(cut.starts_with(marker) && whole.ends_with(cut.substr(marker.size())))
+                << name << " in " << columns << ": " << cut;
+        }
     }
 }
 

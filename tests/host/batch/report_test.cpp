@@ -3,9 +3,9 @@
 #include "host/batch/report.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +13,7 @@
 
 #include "chromium_run.h"
 #include "png_writer.h"
+#include "tests/support/temporary_folder.h"
 
 namespace quarnel::host::batch {
 namespace {
@@ -56,13 +57,7 @@ std::string readBytes(const std::string &path) {
 
 class ReportFolder : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quarnel-batch-report-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    std::string folder_;
+    quarnel::testing::TemporaryFolder folder_;
 };
 
 TEST(SummaryTable, ListsFilesThenTotalsWithFailuresLastAndTheirReasons) {
@@ -95,7 +90,7 @@ TEST_F(ReportFolder, JsonReportReadsBackWithEveryFileAndTheExitCode) {
     BatchResult result = threeFiles();
     result.outcomes[0].preview = "out/cube.png";
     std::string error;
-    const std::string path = folder_ + "/report.JSON";
+    const std::string path = folder_.file("report.JSON");
     ASSERT_TRUE(writeReport(result, path, &error)) << error;
     const nlohmann::json report = nlohmann::json::parse(readBytes(path));
     EXPECT_EQ(report["exitCode"], 139);
@@ -111,19 +106,19 @@ TEST_F(ReportFolder, JsonReportReadsBackWithEveryFileAndTheExitCode) {
     EXPECT_EQ(report["files"][1]["preview"], nullptr);
     EXPECT_EQ(report["files"][2]["input"], "models/crash.obj");
     EXPECT_EQ(report["files"][2]["reason"], "crashed: SIGSEGV (Segmentation fault)");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1)
         << "a temporary file was left";
 }
 
 TEST_F(ReportFolder, RefusesAnUnknownKindAndAnUnwritablePlace) {
     const BatchResult result = threeFiles();
     std::string error;
-    EXPECT_FALSE(writeReport(result, folder_ + "/report.txt", &error));
-    EXPECT_EQ(error, "cannot tell what kind of report " + folder_ +
+    EXPECT_FALSE(writeReport(result, folder_.file("report.txt"), &error));
+    EXPECT_EQ(error, "cannot tell what kind of report " + folder_.path() +
                          "/report.txt is: its name should end in .json or .html");
-    EXPECT_FALSE(writeReport(result, folder_ + "/missing/report.html", &error));
-    EXPECT_EQ(error, "cannot write " + folder_ + "/missing/report.html: No such file or directory");
-    EXPECT_TRUE(fs::is_empty(folder_));
+    EXPECT_FALSE(writeReport(result, folder_.file("missing/report.html"), &error));
+    EXPECT_EQ(error, "cannot write " + folder_.file("missing/report.html") + ": No such file or directory");
+    EXPECT_TRUE(fs::is_empty(folder_.path()));
 }
 
 TEST(HtmlReport, EscapesNamesAndReasons) {
@@ -160,19 +155,19 @@ TEST_F(ReportFolder, HtmlReportOpensInChromiumWithEveryRowAndPicture) {
                                                               : 3,
                                status == Status::ok ? "" : "some reason", triangles, 8, 1, 500, 0.25);
         if (pictureWidth > 0) {
-            made.preview = folder_ + "/" + fs::path(name).stem().string() + ".png";
+            made.preview = folder_.file(fs::path(name).stem().string() + ".png");
             test_pictures::writeTestPng(*made.preview, pictureWidth, pictureWidth * 3 / 4, 78, 121, 167);
         }
         result.outcomes.push_back(made);
     }
-    const std::string page = folder_ + "/report.html";
+    const std::string page = folder_.file("report.html");
     std::string error;
     ASSERT_TRUE(writeReport(result, page, &error)) << error;
     // The page stands alone: the pictures are in it, not beside it.
     for (const auto &[name, status, pictureWidth, triangles] : files)
-        if (pictureWidth > 0) fs::remove(folder_ + "/" + fs::path(name).stem().string() + ".png");
+        if (pictureWidth > 0) fs::remove(folder_.file(fs::path(name).stem().string() + ".png"));
 
-    const BrowserRun dom = chromium(folder_ + "/profile-dom",
+    const BrowserRun dom = chromium(folder_.file("profile-dom"),
                                     "--virtual-time-budget=10000 --dump-dom " + quoted("file://" + page));
     ASSERT_EQ(dom.exitCode, 0) << dom.output;
     for (const auto &[name, status, pictureWidth, triangles] : files)
@@ -184,7 +179,7 @@ TEST_F(ReportFolder, HtmlReportOpensInChromiumWithEveryRowAndPicture) {
 
     // The page's sorting, driven by clicks on its headers: numbers as numbers
     // (text order would put 1000 before 20), again to reverse, and by name.
-    const std::string clicking = folder_ + "/clicking.html";
+    const std::string clicking = folder_.file("clicking.html");
     std::string clicked = readBytes(page);
     clicked.insert(clicked.rfind("</body>"), R"(<script>
 window.addEventListener('load', function () {
@@ -205,8 +200,9 @@ window.addEventListener('load', function () {
 </script>
 )");
     std::ofstream(clicking, std::ios::binary) << clicked;
-    const BrowserRun sorted = chromium(
-        folder_ + "/profile-sort", "--virtual-time-budget=10000 --dump-dom " + quoted("file://" + clicking));
+    const BrowserRun sorted =
+        chromium(folder_.file("profile-sort"),
+                 "--virtual-time-budget=10000 --dump-dom " + quoted("file://" + clicking));
     ASSERT_EQ(sorted.exitCode, 0) << sorted.output;
     EXPECT_NE(
         sorted.output.find("<p id=\"orders\">broken,rug,table,chair,lamp | lamp,chair,table,rug,broken | "
@@ -217,8 +213,8 @@ window.addEventListener('load', function () {
     const std::string screenshot = QUARNEL_BATCH_SCREENSHOT;
     fs::remove(screenshot);
     const BrowserRun shot =
-        chromium(folder_ + "/profile-shot", "--window-size=1100,700 --screenshot=" + quoted(screenshot) +
-                                                " " + quoted("file://" + page));
+        chromium(folder_.file("profile-shot"), "--window-size=1100,700 --screenshot=" + quoted(screenshot) +
+                                                   " " + quoted("file://" + page));
     ASSERT_EQ(shot.exitCode, 0) << shot.output;
     const std::string picture = readBytes(screenshot);
     ASSERT_GT(picture.size(), 8u);

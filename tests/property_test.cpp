@@ -160,7 +160,7 @@ TEST(GeneratedModels, OverCapacityAgreesWithTheReference) {
 // fills it.
 TEST(GeneratedModels, FullLayersWithNonFiniteTrianglesAgreeWithTheReference) {
     std::mt19937 random(11);
-    TempFolder folder;
+    TemporaryFolder folder;
     LoadedModule module;
     reference::reload();
     const float nonFinite[] = {std::numeric_limits<float>::quiet_NaN(),

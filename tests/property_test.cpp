@@ -127,6 +127,18 @@ TEST(GeneratedModels, MatchTheReferenceAndReadBackAsTheirInput) {
     reference::reload();
 }
 
+// Exports `layers` through the module and through the reference: both must
+// report an incomplete export and write the same bytes.
+void expectIncompleteAsTheReference(LoadedModule &module, TemporaryFolder &folder,
+                                    const std::vector<Layer> &layers) {
+    std::int32_t moduleResult = 0, referenceResult = 0;
+    exportModel(module.api(), folder.file("module.rwx"), layers, &moduleResult);
+    exportModel(referenceApi(), folder.file("reference.rwx"), layers, &referenceResult);
+    EXPECT_EQ(moduleResult, -1);
+    EXPECT_EQ(referenceResult, -1);
+    EXPECT_TRUE(readBytes(folder.file("module.rwx")) == readBytes(folder.file("reference.rwx")));
+}
+
 // Layers drawing on more positions than the table holds: the module and the
 // reference must still agree on every byte and on the result.
 TEST(GeneratedModels, OverCapacityAgreesWithTheReference) {
@@ -144,12 +156,7 @@ TEST(GeneratedModels, OverCapacityAgreesWithTheReference) {
                 patch.triangles.push_back(static_cast<std::int32_t>(random() % 18000));
             layers.push_back({number, {std::move(patch)}});
         }
-        std::int32_t moduleResult = 0, referenceResult = 0;
-        exportModel(module.api(), folder.file("module.rwx"), layers, &moduleResult);
-        exportModel(referenceApi(), folder.file("reference.rwx"), layers, &referenceResult);
-        EXPECT_EQ(moduleResult, -1);
-        EXPECT_EQ(referenceResult, -1);
-        EXPECT_TRUE(readBytes(folder.file("module.rwx")) == readBytes(folder.file("reference.rwx")));
+        expectIncompleteAsTheReference(module, folder, layers);
     }
     reference::reload();
 }
@@ -187,12 +194,7 @@ TEST(GeneratedModels, FullLayersWithNonFiniteTrianglesAgreeWithTheReference) {
             }
             layers.push_back(std::move(layer));
         }
-        std::int32_t moduleResult = 0, referenceResult = 0;
-        exportModel(module.api(), folder.file("module.rwx"), layers, &moduleResult);
-        exportModel(referenceApi(), folder.file("reference.rwx"), layers, &referenceResult);
-        EXPECT_EQ(moduleResult, -1);
-        EXPECT_EQ(referenceResult, -1);
-        EXPECT_TRUE(readBytes(folder.file("module.rwx")) == readBytes(folder.file("reference.rwx")));
+        expectIncompleteAsTheReference(module, folder, layers);
     }
     reference::reload();
 }

@@ -142,7 +142,7 @@ typedef struct PatchRecord {
 
 #if !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define QUARNEL_STATIC_ASSERT _Static_assert
-#elif defined(__cplusplus)
+#elif defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
 #define QUARNEL_STATIC_ASSERT static_assert
 #endif
 

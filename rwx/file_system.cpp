@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 #endif
 
 namespace quarnel::rwx {
@@ -17,19 +19,37 @@ namespace {
 // Binary mode: the writer puts CR LF itself, so the bytes are the same on
 // every platform. Either way the file is created or emptied with no sharing
 // restriction.
-std::FILE *openNotInherited(const char *path) {
 #ifdef _WIN32
-    const int descriptor =
-        _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+// A descriptor needs a stream of the C library's, which has a fixed number
+// of them for the whole process; when none is left, an existing file must
+// keep its bytes and no new file may be left behind. So the file is emptied
+// only once the stream exists, and a file created here is removed again.
+std::FILE *openNotInherited(const char *path) {
+    constexpr int kFlags = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
+    bool created = true;
+    int descriptor = _open(path, kFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    if (descriptor == -1 && errno == EEXIST) {
+        created = false;
+        descriptor = _open(path, kFlags);
+    }
     if (descriptor == -1) return nullptr;
     std::FILE *file = _fdopen(descriptor, "wb");
-    if (file == nullptr) _close(descriptor);
+    if (file == nullptr) {
+        _close(descriptor);
+        if (created) _unlink(path);
+        return nullptr;
+    }
+    if (!created && _chsize(descriptor, 0) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
     return file;
-#else
-    // "e": close-on-exec, set atomically with the open.
-    return std::fopen(path, "wbe");
-#endif
 }
+#else
+// "e": close-on-exec, set atomically with the open. The C library makes the
+// stream before it opens the file, so running out of streams touches no file.
+std::FILE *openNotInherited(const char *path) { return std::fopen(path, "wbe"); }
+#endif
 
 void *openWithStdio(const char *path) {
     std::FILE *file = openNotInherited(path);

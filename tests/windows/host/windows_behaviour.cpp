@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "tests/scenarios/scenarios.h"
 #include "tests/windows/host/descriptor.h"
@@ -125,6 +127,40 @@ void fileHeldWithoutSharing(const Context &context) {
     run.expectEqual(run.endExport(), 0, "MREndExport");
     context.report.expectNoFailures(run.failures());
     expectFile(context, "held.rwx", context.fixture("no-layer.rwx"), "a model without layers");
+}
+
+// The C library has a fixed number of streams for the whole process, and
+// the module and this host share them. With none left the export cannot
+// begin: 0, an existing file keeps its bytes and no new file is left behind.
+void noStreamLeft(const Context &context) {
+    context.report.step("no stream left in the C library");
+    const std::string earlier = "bytes of an earlier model\r\n";
+    writeFile(context.file("kept.rwx"), earlier);
+    const std::string filler = context.file("filler.txt");
+    writeFile(filler, "");
+    Load load(context);
+    if (!load.dll.loaded()) return;
+    scenarios::Run run = load.run(context);
+    constexpr std::size_t kMostStreams = 8192;
+    std::vector<std::FILE *> taken;
+    while (taken.size() < kMostStreams) {
+        std::FILE *stream = std::fopen(filler.c_str(), "rb");
+        if (stream == nullptr) break;
+        taken.push_back(stream);
+    }
+    const std::int32_t existing = run.beginExport("kept.rwx");
+    const std::int32_t fresh = run.beginExport("fresh.rwx");
+    for (std::FILE *stream : taken) std::fclose(stream);
+    context.report.expect(taken.size() < kMostStreams, "the C library has streams without end");
+    run.expectEqual(existing, 0, "MRBeginExport of an existing file with no stream left");
+    run.expectEqual(fresh, 0, "MRBeginExport of a new file with no stream left");
+    run.expectEqual(run.endExport(), -1, "MREndExport after a failed MRBeginExport");
+    expectFile(context, "kept.rwx", earlier, "its earlier bytes");
+    context.report.expect(!exists(context.file("fresh.rwx")), "a new file was left behind");
+    run.expectEqual(run.beginExport("kept.rwx"), 1, "MRBeginExport once streams are free again");
+    run.expectEqual(run.endExport(), 0, "MREndExport");
+    context.report.expectNoFailures(run.failures());
+    expectFile(context, "kept.rwx", context.fixture("no-layer.rwx"), "a model without layers");
 }
 
 // While the export is open, other handles may open its file to read and to
@@ -291,6 +327,7 @@ void checkWindowsBehaviour(const HostPaths &paths, Report &report) {
     threadNotifications(context);
     missingFolder(context);
     fileHeldWithoutSharing(context);
+    noStreamLeft(context);
     fileSharedDuringExport(context);
     unloadDuringExport(context);
     childStartedDuringExport(context);

@@ -48,9 +48,12 @@ std::vector<std::size_t> reportOrder(const BatchResult &result) {
     return order;
 }
 
+// Sized to the text: a long path is never cut.
 std::string formatted(const char *format, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
+    const int length = std::snprintf(nullptr, 0, format, values...);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, values...);
     return text;
 }
 

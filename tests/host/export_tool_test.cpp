@@ -147,6 +147,17 @@ TEST_F(ExportTool, VersionNamesTheToolAndTheModule) {
     EXPECT_CONTAINS(result.output, "module RenderWare (rwx), extension .rwx");
 }
 
+TEST_F(ExportTool, PrintsALongPathWholeInTheSummary) {
+    const std::string input =
+        std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(150, 'c') + ".obj";
+    std::filesystem::create_directories(std::filesystem::path(folder_.file(input)).parent_path());
+    std::filesystem::copy_file(model("OBJ/box.obj"), folder_.file(input));
+    const ToolRun result = run(input + " -o out.rwx");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.substr(0, result.output.find('\n') + 1),
+              "quarnel-export: " + input + " -> out.rwx\n");
+}
+
 struct BadRun {
     const char *name;
     std::string arguments;

@@ -72,6 +72,17 @@ TEST(SummaryTable, ListsFilesThenTotalsWithFailuresLastAndTheirReasons) {
               "failed\n");
 }
 
+TEST(SummaryTable, KeepsAPathLongerThanAnyLineWhole) {
+    const std::string input = "models/" + std::string(300, 'd') + "/" + std::string(200, 'f') + ".obj";
+    BatchResult result;
+    result.jobs = {{input, "out/long.rwx"}};
+    result.outcomes = {outcome(Status::ok, 0, "", 1, 3, 1, 100, 0.25)};
+    result.seconds = 0.25;
+    const std::string table = summaryTable(result);
+    const std::string row = "ok                  1         3      1         100     0.25  " + input + "\n";
+    EXPECT_NE(table.find("\n" + row), std::string::npos) << table;
+}
+
 TEST(Base64, MatchesTheStandardsVectors) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},

@@ -72,7 +72,11 @@ std::uint64_t addressSpaceInUse() {
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     if (limits.memoryBytes > 0) {
-        const rlim_t most = addressSpaceInUse() + limits.memoryBytes;
+        // A limit past what the system counts is none, never one wrapped
+        // around to less than the worker holds.
+        const std::uint64_t inUse = addressSpaceInUse();
+        const rlim_t most =
+            limits.memoryBytes >= RLIM_INFINITY - inUse ? RLIM_INFINITY : inUse + limits.memoryBytes;
         const rlimit memory{most, most};
         setrlimit(RLIMIT_AS, &memory);
     }

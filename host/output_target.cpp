@@ -94,7 +94,16 @@ std::optional<OutputTarget> OutputTarget::prepare(const std::string &output, con
     };
     std::string folder = std::filesystem::temp_directory_path().string();
     mode_t mode = defaultMode();
-    if (output != "-") {
+    if (output == "-") {
+        // Standard output sent onto the input (">> model.obj") would have
+        // the export written into the model it is read from.
+        struct stat standardOutput, source;
+        if (fstat(STDOUT_FILENO, &standardOutput) == 0 && stat(input.c_str(), &source) == 0 &&
+            sameFile(standardOutput, source)) {
+            *error = "cannot write to standard output: it is the input file " + input;
+            return std::nullopt;
+        }
+    } else {
         folder = folderOf(output);
         struct stat existing, source;
         if (stat(output.c_str(), &existing) == 0) {

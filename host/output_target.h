@@ -19,7 +19,8 @@ class OutputTarget {
     // temporary file. Refuses, with the reason in *error, an output that is
     // the input (however named, hard links included), a folder, a device or
     // a pipe, one in a missing folder or under a path through a file, and
-    // one the system will not let us create.
+    // one the system will not let us create; and standard output ("-")
+    // when it is the input file.
     static std::optional<OutputTarget> prepare(const std::string &output, const std::string &input,
                                                std::string *error);
 

@@ -407,6 +407,17 @@ TEST_F(ExportToolFaults, RefusesToWriteOverItsInput) {
         EXPECT_CONTAINS(result.output, "it is the input file");
         EXPECT_EQ(readBytes(folder_.file("same.obj")), readBytes(model("OBJ/box.obj"))) << output;
     }
+    // Standard output sent onto the input, by either name, without emptying
+    // it first (as ">" would).
+    for (const char *redirection : {">>same.obj", ">>link.obj", "1<>symlink.obj"}) {
+        const std::string command = "cd " + quoted(folder_.path()) + " && " + quoted(QUARNEL_EXPORT_TOOL) +
+                                    " same.obj -o - " + redirection + " 2>stderr.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 4) << redirection;
+        EXPECT_EQ(readBytes(folder_.file("stderr.txt")),
+                  "quarnel-export: error: cannot write to standard output: it is the input file same.obj\n");
+        EXPECT_EQ(readBytes(folder_.file("same.obj")), readBytes(model("OBJ/box.obj"))) << redirection;
+    }
     // Named by default after the input, the output would be the input too.
     std::filesystem::copy_file(fixture("box-obj.rwx"), folder_.file("box.rwx"));
     const ToolRun byDefault = run("box.rwx");

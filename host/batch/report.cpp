@@ -49,6 +49,7 @@ std::vector<std::size_t> reportOrder(const BatchResult &result) {
 }
 
 // Sized to the text: a long path is never cut.
+// Sized to the text: a long path is never cut.
 std::string formatted(const char *format, auto... values) {
     const int length = std::snprintf(nullptr, 0, format, values...);
     if (length <= 0) return {};
@@ -257,6 +258,23 @@ img{max-width:200px;max-height:150px;display:block}
 </body></html>
 )";
     return page;
+}
+
+bool canWriteReport(const std::string &path, std::string *error) {
+    std::error_code failed;
+    if (std::filesystem::is_directory(path, failed)) {
+        *error = "cannot write " + path + ": it is a folder";
+        return false;
+    }
+    const std::string temporary = path + ".tmp-" + std::to_string(getpid());
+    std::FILE *file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        *error = "cannot write " + path + ": " + strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    std::remove(temporary.c_str());
+    return true;
 }
 
 bool writeReport(const BatchResult &result, const std::string &path, std::string *error) {

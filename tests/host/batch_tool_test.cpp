@@ -292,6 +292,34 @@ TEST_F(BatchTool, HtmlReportWithPreviewsOpensInChromium) {
     EXPECT_EQ(readBytes(screenshot).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
+TEST_F(BatchTool, RefusesAReportItCannotWriteBeforeExportingAnything) {
+    writeGoodModels();
+    fs::create_directories(folder_.file("taken.json"));
+    const struct {
+        const char *report;
+        const char *message;
+    } cases[] = {
+        {"missing/report.json", "error: cannot write missing/report.json: No such file or directory"},
+        {"models/triangle.obj/report.html",
+         "error: cannot write models/triangle.obj/report.html: Not a directory"},
+        {"taken.json", "error: cannot write taken.json: it is a folder"},
+        {"/proc/report.json", "error: cannot write /proc/report.json: "},
+    };
+    for (const auto &[report, message] : cases) {
+        const ToolRun refused = run(std::string("models -o out/ --recursive --report ") + report);
+        EXPECT_EQ(refused.exitCode, 4) << report << "\n" << refused.err;
+        EXPECT_CONTAINS(refused.err, message);
+        EXPECT_EQ(refused.out, "") << report;
+        EXPECT_FALSE(fs::exists(folder_.file("out/triangle.rwx"))) << report << ": nothing is exported";
+    }
+    // The output folders are made first: the report may go in one.
+    const ToolRun inside = run("models -o out/ --recursive --report out/report.json");
+    EXPECT_EQ(inside.exitCode, 0) << inside.err;
+    EXPECT_TRUE(fs::exists(folder_.file("out/report.json")));
+    for (const auto &entry : fs::directory_iterator(folder_.file("out")))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
 TEST_F(BatchTool, RefusesWhatABatchCannotDo) {
     writeGoodModels();
     write("clash/part.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "cleanup/pending_file.h"
+
 namespace quarnel::host {
 
 class OutputTarget {
@@ -39,14 +41,18 @@ class OutputTarget {
     void discard();
 
   private:
-    OutputTarget(std::string output, std::string temporary, mode_t mode)
-        : output_(std::move(output)), temporary_(std::move(temporary)), mode_(mode) {}
+    OutputTarget(std::string output, std::string temporary, mode_t mode, cleanup::PendingFile pending)
+        : output_(std::move(output)),
+          temporary_(std::move(temporary)),
+          mode_(mode),
+          pending_(std::move(pending)) {}
 
     std::optional<std::uint64_t> copyToStandardOutput(std::string *error);
 
     std::string output_;
-    std::string temporary_;  // empty once committed or discarded
-    mode_t mode_;            // the output's permissions once in place
+    std::string temporary_;         // empty once committed or discarded
+    mode_t mode_;                   // the output's permissions once in place
+    cleanup::PendingFile pending_;  // removes the temporary file if a signal ends the tool
 };
 
 }  // namespace quarnel::host

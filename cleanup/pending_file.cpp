@@ -47,6 +47,8 @@ void removePendingAndDie(int caught) {
 
 void installHandlers() {
     for (const int caught : kEndingSignals) {
+        struct sigaction current {};
+        if (sigaction(caught, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         struct sigaction handler {};
         handler.sa_handler = removePendingAndDie;
         handler.sa_flags = SA_RESTART;

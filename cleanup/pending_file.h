@@ -1,7 +1,8 @@
 // A temporary file that is removed if SIGINT, SIGTERM or SIGHUP ends the
 // program before the file is renamed into place or removed: a program that
 // writes its outputs under temporary names leaves none of them behind when
-// interrupted.
+// interrupted. A signal that was ignored when the first such file was made
+// (nohup, a background job) stays ignored.
 #pragma once
 
 #include <functional>

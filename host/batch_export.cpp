@@ -142,6 +142,9 @@ int runBatch(const Options &options, const LoadedModule &module, const std::stri
         return fail(kExitInput, std::string("found no model file to export") +
                                     (options.recursive ? "" : " (--recursive also looks in subfolders)"));
     if (!batch::createOutputFolders(*jobs, &error)) return fail(kExitOutput, error);
+    // After the output folders are made, as the report may go in one.
+    if (!options.report.empty() && !batch::canWriteReport(options.report, &error))
+        return fail(kExitOutput, error);
 
     const auto start = std::chrono::steady_clock::now();
     batch::BatchResult result;

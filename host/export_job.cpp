@@ -239,6 +239,9 @@ WorkerResult workerResult(const IsolatedRun &run, const std::string &input, cons
         return {std::nullopt, kExitMemory,
                 "the importer used more than " + size(limits.memoryBytes) + " reading " + input +
                     " (--max-memory sets the limit); nothing was written"};
+    case RunEnd::interrupted:
+        return {std::nullopt, kExitCrashed,
+                "reading " + input + " was interrupted (" + run.how + "); nothing was written"};
     case RunEnd::crashed:
         return {std::nullopt, kExitCrashed,
                 "the importer crashed reading " + input + " (" + run.how + "); nothing was written"};

@@ -69,10 +69,22 @@ std::uint64_t addressSpaceInUse() {
     // needs the caller's other descriptors.
     close_range(3, static_cast<unsigned>(descriptor) - 1, 0);
     close_range(static_cast<unsigned>(descriptor) + 1, ~0U, 0);
+    // The caller's temporary files are the caller's to remove: a worker
+    // that a signal ends alone leaves them, where the caller's handlers,
+    // inherited, would remove every one. An ignored signal stays ignored.
+    for (const int caught : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (sigaction(caught, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            signal(caught, SIG_DFL);
+    }
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     if (limits.memoryBytes > 0) {
-        const rlim_t most = addressSpaceInUse() + limits.memoryBytes;
+        // A limit past what the system counts is none, never one wrapped
+        // around to less than the worker holds.
+        const std::uint64_t inUse = addressSpaceInUse();
+        const rlim_t most =
+            limits.memoryBytes >= RLIM_INFINITY - inUse ? RLIM_INFINITY : inUse + limits.memoryBytes;
         const rlimit memory{most, most};
         setrlimit(RLIMIT_AS, &memory);
     }
@@ -181,7 +193,10 @@ IsolatedRun IsolatedWorker::finish() {
         run.end = RunEnd::finished;
         run.bytes = bytes_.substr(1);
     } else {
-        run.end = RunEnd::crashed;
+        const bool stopped =
+            WIFSIGNALED(status) &&
+            (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGHUP);
+        run.end = stopped ? RunEnd::interrupted : RunEnd::crashed;
         run.how = describeStatus(status);
     }
     return run;

@@ -28,13 +28,14 @@ enum class RunEnd {
     finished,     // the work returned; `bytes` holds what it returned
     outOfMemory,  // the work needed more memory than the limit allows
     timedOut,     // the work was still running at the time limit and was killed
+    interrupted,  // the child was ended by SIGINT, SIGTERM or SIGHUP
     crashed,      // the child ended some other way (a signal, an exception, exit)
 };
 
 struct IsolatedRun {
     RunEnd end = RunEnd::crashed;
     std::string bytes;
-    std::string how;  // for a crash: the signal or exit status, in words
+    std::string how;  // for a crash or an interruption: the signal or exit status, in words
     double seconds = 0;
     std::uint64_t peakResidentBytes = 0;  // the child's largest resident set
 };

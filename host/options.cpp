@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 
 #include "quarnel.h"
@@ -42,6 +44,39 @@ const CLI::Validator kReportName(
     },
     "", "a report name");
 
+// --max-memory: a whole number of bytes, or of K, M, G, T, P or E (each
+// 1024 of the one before, with or without B or iB, in any case). A sign
+// ("-1" would wrap around to the largest number), a fraction and a size
+// past 64 bits are refused, never read as some other size.
+const CLI::Validator kMemorySize(
+    [](std::string &value) -> std::string {
+        std::uint64_t bytes = 0;
+        const char *end = value.data() + value.size();
+        const auto [unitStart, fault] = std::from_chars(value.data(), end, bytes);
+        std::string unit(unitStart, end);
+        for (char &c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (unit.starts_with(' ')) unit.erase(0, 1);
+        std::size_t power = 0;
+        bool known = unit.empty() || unit == "b";
+        if (!known) {
+            power = std::string("kmgtpe").find(unit.front()) + 1;  // 0 for none of them
+            const std::string suffix = unit.substr(1);
+            known = power > 0 && (suffix.empty() || suffix == "b" || suffix == "ib");
+        }
+        if (fault == std::errc::invalid_argument || !known)
+            return value +
+                   " is not a size: give a whole number of bytes, or one with a unit, such as 512M or 2G";
+        bool tooLarge = fault == std::errc::result_out_of_range;
+        for (std::size_t i = 0; i < power && !tooLarge; ++i) {
+            tooLarge = bytes > UINT64_MAX / 1024;
+            bytes *= 1024;
+        }
+        if (tooLarge) return value + " is more memory than any machine has";
+        value = std::to_string(bytes);
+        return {};
+    },
+    "", "a memory size");
+
 std::string footer() {
     return "The module takes at most " + std::to_string(QUARNEL_LAYER_COUNT) + " layers of " +
            std::to_string(QUARNEL_MAX_LAYER_TRIANGLES) + " triangles each and " +
@@ -62,7 +97,8 @@ std::string footer() {
            "  6  the importer did not finish within --timeout\n"
            "  7  the importer needed more memory than --max-memory\n"
            "  8  the model has triangles, but none of them could be written\n"
-           "  9  the importer crashed on the file (in a batch, also: its worker could not be started)\n"
+           "  9  the importer crashed on the file, or a signal ended its worker alone (in a batch,\n"
+           "     also: its worker could not be started)\n"
            " 10  the model file was written, but its --preview picture could not be made\n"
            "\n"
            "A batch (several inputs, a folder, or -o FOLDER/) exports each file in a worker of its own\n"
@@ -104,7 +140,7 @@ void defineOptions(CLI::App &app, Options &options, std::string &layers, std::st
                    "the memory the importer may use, such as 512M or 2G; 0 for no limit (default: "
                    "half the machine's memory, at most 4G)")
         ->type_name("SIZE")
-        ->transform(CLI::AsSizeValue(false).description(""));
+        ->transform(kMemorySize);
     app.add_option("--timeout", options.timeout,
                    "seconds the import and export may take; 0 for no limit (default: 60)")
         ->type_name("SECONDS")

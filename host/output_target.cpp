@@ -1,60 +1,16 @@
 #include "host/output_target.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
 namespace quarnel::host {
 namespace {
-
-// The temporary files to remove if a signal ends the tool, one slot for
-// each export in flight (a batch has several): fixed buffers, as a signal
-// handler may not allocate, claimed and released atomically, as exports
-// start and end on several threads.
-struct PendingSlot {
-    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a path
-    char path[PATH_MAX];
-};
-PendingSlot pendingTemporaries[64];
-
-void removePendingAndDie(int caught) {
-    for (PendingSlot &slot : pendingTemporaries)
-        if (slot.state.load() == 2) unlink(slot.path);
-    signal(caught, SIG_DFL);
-    raise(caught);
-}
-
-// Past the slots, a file is simply not removed on a signal.
-void setPending(const std::string &path) {
-    if (path.size() >= PATH_MAX) return;
-    for (PendingSlot &slot : pendingTemporaries) {
-        int expected = 0;
-        if (!slot.state.compare_exchange_strong(expected, 1)) continue;
-        std::memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.state.store(2);
-        for (const int caught : {SIGINT, SIGTERM, SIGHUP}) signal(caught, removePendingAndDie);
-        return;
-    }
-}
-
-void clearPending(const std::string &path) {
-    for (PendingSlot &slot : pendingTemporaries) {
-        // Held while it is compared, so that no other thread fills it then.
-        int expected = 2;
-        if (!slot.state.compare_exchange_strong(expected, 1)) continue;
-        const bool ours = std::strcmp(slot.path, path.c_str()) == 0;
-        slot.state.store(ours ? 0 : 2);
-        if (ours) return;
-    }
-}
 
 std::string folderOf(const std::string &path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -94,7 +50,16 @@ std::optional<OutputTarget> OutputTarget::prepare(const std::string &output, con
     };
     std::string folder = std::filesystem::temp_directory_path().string();
     mode_t mode = defaultMode();
-    if (output != "-") {
+    if (output == "-") {
+        // Standard output sent onto the input (">> model.obj") would have
+        // the export written into the model it is read from.
+        struct stat standardOutput, source;
+        if (fstat(STDOUT_FILENO, &standardOutput) == 0 && stat(input.c_str(), &source) == 0 &&
+            sameFile(standardOutput, source)) {
+            *error = "cannot write to standard output: it is the input file " + input;
+            return std::nullopt;
+        }
+    } else {
         folder = folderOf(output);
         struct stat existing, source;
         if (stat(output.c_str(), &existing) == 0) {
@@ -116,25 +81,29 @@ std::optional<OutputTarget> OutputTarget::prepare(const std::string &output, con
         if (longestName > 0 && name.size() > static_cast<std::size_t>(longestName))
             return refuse(std::strerror(ENAMETOOLONG));
     }
-    std::string temporary = (std::filesystem::path(folder) / ".quarnel-export-XXXXXX").string();
-    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    cleanup::PendingFile pending;
+    const int descriptor = pending.create(&temporary, [&](std::string *path) {
+        *path = (std::filesystem::path(folder) / ".quarnel-export-XXXXXX").string();
+        return mkostemp(path->data(), O_CLOEXEC);
+    });
     if (descriptor < 0) return refuse(std::strerror(errno));
     close(descriptor);
-    setPending(temporary);
-    return OutputTarget(output, std::move(temporary), mode);
+    return OutputTarget(output, std::move(temporary), mode, std::move(pending));
 }
 
 OutputTarget::OutputTarget(OutputTarget &&other) noexcept
     : output_(std::move(other.output_)),
       temporary_(std::exchange(other.temporary_, {})),
-      mode_(other.mode_) {}
+      mode_(other.mode_),
+      pending_(std::move(other.pending_)) {}
 
 OutputTarget::~OutputTarget() { discard(); }
 
 void OutputTarget::discard() {
     if (temporary_.empty()) return;
     unlink(temporary_.c_str());
-    clearPending(temporary_);
+    pending_.release();
     temporary_.clear();
 }
 
@@ -150,7 +119,7 @@ std::optional<std::uint64_t> OutputTarget::commit(std::string *error) {
         discard();
         return std::nullopt;
     }
-    clearPending(temporary_);
+    pending_.release();
     temporary_.clear();
     struct stat placed;
     if (stat(output_.c_str(), &placed) != 0) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "cleanup/pending_file.h"
+
 namespace quarnel::host {
 
 class OutputTarget {
@@ -19,7 +21,8 @@ class OutputTarget {
     // temporary file. Refuses, with the reason in *error, an output that is
     // the input (however named, hard links included), a folder, a device or
     // a pipe, one in a missing folder or under a path through a file, and
-    // one the system will not let us create.
+    // one the system will not let us create; and standard output ("-")
+    // when it is the input file.
     static std::optional<OutputTarget> prepare(const std::string &output, const std::string &input,
                                                std::string *error);
 
@@ -38,14 +41,18 @@ class OutputTarget {
     void discard();
 
   private:
-    OutputTarget(std::string output, std::string temporary, mode_t mode)
-        : output_(std::move(output)), temporary_(std::move(temporary)), mode_(mode) {}
+    OutputTarget(std::string output, std::string temporary, mode_t mode, cleanup::PendingFile pending)
+        : output_(std::move(output)),
+          temporary_(std::move(temporary)),
+          mode_(mode),
+          pending_(std::move(pending)) {}
 
     std::optional<std::uint64_t> copyToStandardOutput(std::string *error);
 
     std::string output_;
-    std::string temporary_;  // empty once committed or discarded
-    mode_t mode_;            // the output's permissions once in place
+    std::string temporary_;         // empty once committed or discarded
+    mode_t mode_;                   // the output's permissions once in place
+    cleanup::PendingFile pending_;  // removes the temporary file if a signal ends the tool
 };
 
 }  // namespace quarnel::host

@@ -7,13 +7,19 @@
 namespace quarnel::host {
 namespace {
 
+// Sized to the line: a long path or name is never cut.
 void line(std::string &text, const char *format, ...) {
-    char buffer[512];
-    va_list arguments;
+    va_list arguments, again;
     va_start(arguments, format);
-    std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
     va_end(arguments);
-    text += buffer;
+    if (length > 0) {
+        const std::size_t start = text.size();
+        text.resize(start + static_cast<std::size_t>(length));
+        std::vsnprintf(text.data() + start, static_cast<std::size_t>(length) + 1, format, again);
+    }
+    va_end(again);
     text += '\n';
 }
 

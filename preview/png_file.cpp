@@ -9,19 +9,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cleanup/pending_file.h"
+
 namespace quarnel::preview {
 namespace {
 
 // A new file beside `path`, made with the permissions the umask gives any
-// file the user writes (mkstemp would make it private).
-int createTemporary(const std::string &path, std::string *temporary) {
+// file the user writes (mkstemp would make it private), and removed if a
+// signal ends the program before it is in place.
+int createTemporary(const std::string &path, std::string *temporary, cleanup::PendingFile *pending) {
     static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporary = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        const int descriptor = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST) return descriptor;
-    }
-    return -1;
+    return pending->create(temporary, [&](std::string *name) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            *name = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+            const int descriptor = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (descriptor >= 0 || errno != EEXIST) return descriptor;
+        }
+        return -1;
+    });
 }
 
 }  // namespace
@@ -32,7 +37,8 @@ bool writePng(const Image &image, const std::string &path, std::string *error) {
         return false;
     };
     std::string temporary;
-    const int descriptor = createTemporary(path, &temporary);
+    cleanup::PendingFile pending;
+    const int descriptor = createTemporary(path, &temporary, &pending);
     if (descriptor < 0) return fail(errno, "no free temporary name");
     std::FILE *file = fdopen(descriptor, "wb");
     if (file == nullptr) {

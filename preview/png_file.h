@@ -1,6 +1,7 @@
 // Saves a picture as an 8-bit RGB PNG through libpng. The file is written
 // beside its path under a temporary name and renamed into place only when
-// complete: a failed write leaves whatever was at the path untouched.
+// complete: a failed write leaves whatever was at the path untouched, and a
+// signal that ends the program leaves no temporary file.
 #pragma once
 
 #include <string>

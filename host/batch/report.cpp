@@ -1,5 +1,6 @@
 #include "host/batch/report.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+
+#include "cleanup/pending_file.h"
 
 namespace quarnel::host::batch {
 namespace {
@@ -48,9 +51,12 @@ std::vector<std::size_t> reportOrder(const BatchResult &result) {
     return order;
 }
 
+// Sized to the text: a long path is never cut.
 std::string formatted(const char *format, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
+    const int length = std::snprintf(nullptr, 0, format, values...);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, values...);
     return text;
 }
 
@@ -256,6 +262,46 @@ img{max-width:200px;max-height:150px;display:block}
     return page;
 }
 
+namespace {
+
+// The report's temporary file beside it, removed if a signal ends the tool
+// before it is in place. Nothing, with errno set, when it cannot be made.
+std::FILE *openTemporary(const std::string &path, std::string *temporary, cleanup::PendingFile *pending) {
+    const int descriptor = pending->create(temporary, [&](std::string *name) {
+        *name = path + ".tmp-" + std::to_string(getpid());
+        return open(name->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    });
+    if (descriptor < 0) return nullptr;
+    std::FILE *file = fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        const int code = errno;
+        close(descriptor);
+        unlink(temporary->c_str());
+        errno = code;
+    }
+    return file;
+}
+
+}  // namespace
+
+bool canWriteReport(const std::string &path, std::string *error) {
+    std::error_code failed;
+    if (std::filesystem::is_directory(path, failed)) {
+        *error = "cannot write " + path + ": it is a folder";
+        return false;
+    }
+    std::string temporary;
+    cleanup::PendingFile pending;
+    std::FILE *file = openTemporary(path, &temporary, &pending);
+    if (file == nullptr) {
+        *error = "cannot write " + path + ": " + strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    std::remove(temporary.c_str());
+    return true;
+}
+
 bool writeReport(const BatchResult &result, const std::string &path, std::string *error) {
     std::string extension = std::filesystem::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -269,8 +315,9 @@ bool writeReport(const BatchResult &result, const std::string &path, std::string
         *error = "cannot tell what kind of report " + path + " is: its name should end in .json or .html";
         return false;
     }
-    const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-    std::FILE *file = std::fopen(temporary.c_str(), "wb");
+    std::string temporary;
+    cleanup::PendingFile pending;
+    std::FILE *file = openTemporary(path, &temporary, &pending);
     if (file == nullptr) {
         *error = "cannot write " + path + ": " + strerror(errno);
         return false;

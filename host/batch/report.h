@@ -30,6 +30,11 @@ std::string htmlReport(const BatchResult &result);
 // when complete. Returns false with the reason in *error.
 bool writeReport(const BatchResult &result, const std::string &path, std::string *error);
 
+// Whether a report can be written at `path`, asked before the batch runs so
+// that a missing or locked folder is found at once: makes the temporary file
+// writeReport would and removes it. Returns false with the reason in *error.
+bool canWriteReport(const std::string &path, std::string *error);
+
 std::string base64(const std::string &bytes);
 
 }  // namespace quarnel::host::batch

@@ -264,6 +264,42 @@ TEST_F(BatchTool, WorkersEndWithTheTool) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".quarnel-export-")) << entry.path();
 }
 
+TEST_F(BatchTool, SignalsIgnoredWhenItStartsStayIgnored) {
+    // The first file hangs until its time limit; the second is then exported.
+    write("models/a-hangs.ply", "ply\nformat ascii 1.0\n");
+    write("models/triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const pid_t tool = fork();
+    ASSERT_GE(tool, 0);
+    if (tool == 0) {
+        // As nohup and a shell's background job start it, in a process
+        // group of its own as a terminal's signals reach it.
+        setpgid(0, 0);
+        signal(SIGHUP, SIG_IGN);
+        signal(SIGINT, SIG_IGN);
+        if (chdir(folder_.path().c_str()) != 0) _exit(126);
+        execl(QUARNEL_EXPORT_TOOL, QUARNEL_EXPORT_TOOL, "models", "-o", "out/", "--jobs", "1", "--timeout",
+              "3", "--quiet", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // Once the first file's temporary output exists, the tool has set up
+    // whatever it does on a signal.
+    const auto temporaryMade = [&] {
+        std::error_code failed;
+        for (const auto &entry : fs::directory_iterator(folder_.file("out"), failed))
+            if (entry.path().filename().string().starts_with(".quarnel-export-")) return true;
+        return false;
+    };
+    for (int wait = 0; wait < 500 && !temporaryMade(); ++wait) usleep(10'000);
+    EXPECT_TRUE(temporaryMade());
+    kill(-tool, SIGHUP);
+    kill(-tool, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(tool, &status, 0), tool);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 6) << "the hanging file's timeout";
+    EXPECT_TRUE(fs::exists(folder_.file("out/triangle.rwx")));
+}
+
 TEST_F(BatchTool, HtmlReportWithPreviewsOpensInChromium) {
     if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
     writeGoodModels();
@@ -290,6 +326,34 @@ TEST_F(BatchTool, HtmlReportWithPreviewsOpensInChromium) {
                                                    " " + quoted("file://" + page));
     ASSERT_EQ(shot.exitCode, 0) << shot.output;
     EXPECT_EQ(readBytes(screenshot).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(BatchTool, RefusesAReportItCannotWriteBeforeExportingAnything) {
+    writeGoodModels();
+    fs::create_directories(folder_.file("taken.json"));
+    const struct {
+        const char *report;
+        const char *message;
+    } cases[] = {
+        {"missing/report.json", "error: cannot write missing/report.json: No such file or directory"},
+        {"models/triangle.obj/report.html",
+         "error: cannot write models/triangle.obj/report.html: Not a directory"},
+        {"taken.json", "error: cannot write taken.json: it is a folder"},
+        {"/proc/report.json", "error: cannot write /proc/report.json: "},
+    };
+    for (const auto &[report, message] : cases) {
+        const ToolRun refused = run(std::string("models -o out/ --recursive --report ") + report);
+        EXPECT_EQ(refused.exitCode, 4) << report << "\n" << refused.err;
+        EXPECT_CONTAINS(refused.err, message);
+        EXPECT_EQ(refused.out, "") << report;
+        EXPECT_FALSE(fs::exists(folder_.file("out/triangle.rwx"))) << report << ": nothing is exported";
+    }
+    // The output folders are made first: the report may go in one.
+    const ToolRun inside = run("models -o out/ --recursive --report out/report.json");
+    EXPECT_EQ(inside.exitCode, 0) << inside.err;
+    EXPECT_TRUE(fs::exists(folder_.file("out/report.json")));
+    for (const auto &entry : fs::directory_iterator(folder_.file("out")))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 TEST_F(BatchTool, RefusesWhatABatchCannotDo) {

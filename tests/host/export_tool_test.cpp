@@ -147,6 +147,47 @@ TEST_F(ExportTool, VersionNamesTheToolAndTheModule) {
     EXPECT_CONTAINS(result.output, "module RenderWare (rwx), extension .rwx");
 }
 
+TEST_F(ExportTool, TakesAMemoryLimitOnlyAsTheSizeItSays) {
+    const std::string box = quoted(model("OBJ/box.obj")) + " -o out.rwx --max-memory ";
+    const struct {
+        const char *size;
+        const char *message;
+    } refused[] = {
+        {"-1", "-1 is not a size: give a whole number of bytes, or one with a unit, such as 512M or 2G"},
+        {"-512M", "-512M is not a size"},
+        {"1.5G", "1.5G is not a size"},
+        {"0x10", "0x10 is not a size"},
+        {"2Q", "2Q is not a size"},
+        {"16E", "16E is more memory than any machine has"},
+        {"16777216T", "16777216T is more memory than any machine has"},
+        {"18446744073709551616", "18446744073709551616 is more memory than any machine has"},
+    };
+    for (const auto &[size, message] : refused) {
+        const ToolRun result = run(box + quoted(size));
+        EXPECT_EQ(result.exitCode, 2) << size << "\n" << result.output;
+        EXPECT_CONTAINS(result.output, std::string("error: --max-memory: ") + message);
+        EXPECT_FALSE(std::filesystem::exists(folder_.file("out.rwx"))) << size;
+    }
+    // No limit, and one so large that with what the worker already holds
+    // it passes what the system counts: neither is a small one.
+    for (const char *size : {"0", "2 GiB", "18446744073709551615"}) {
+        const ToolRun result = run(box + quoted(size));
+        EXPECT_EQ(result.exitCode, 0) << size << "\n" << result.output;
+        EXPECT_EQ(readBytes(folder_.file("out.rwx")), readBytes(fixture("box-obj.rwx"))) << size;
+    }
+}
+
+TEST_F(ExportTool, PrintsALongPathWholeInTheSummary) {
+    const std::string input =
+        std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(150, 'c') + ".obj";
+    std::filesystem::create_directories(std::filesystem::path(folder_.file(input)).parent_path());
+    std::filesystem::copy_file(model("OBJ/box.obj"), folder_.file(input));
+    const ToolRun result = run(input + " -o out.rwx");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.substr(0, result.output.find('\n') + 1),
+              "quarnel-export: " + input + " -> out.rwx\n");
+}
+
 struct BadRun {
     const char *name;
     std::string arguments;
@@ -365,6 +406,17 @@ TEST_F(ExportToolFaults, RefusesToWriteOverItsInput) {
         EXPECT_EQ(result.exitCode, 4) << output << "\n" << result.output;
         EXPECT_CONTAINS(result.output, "it is the input file");
         EXPECT_EQ(readBytes(folder_.file("same.obj")), readBytes(model("OBJ/box.obj"))) << output;
+    }
+    // Standard output sent onto the input, by either name, without emptying
+    // it first (as ">" would).
+    for (const char *redirection : {">>same.obj", ">>link.obj", "1<>symlink.obj"}) {
+        const std::string command = "cd " + quoted(folder_.path()) + " && " + quoted(QUARNEL_EXPORT_TOOL) +
+                                    " same.obj -o - " + redirection + " 2>stderr.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 4) << redirection;
+        EXPECT_EQ(readBytes(folder_.file("stderr.txt")),
+                  "quarnel-export: error: cannot write to standard output: it is the input file same.obj\n");
+        EXPECT_EQ(readBytes(folder_.file("same.obj")), readBytes(model("OBJ/box.obj"))) << redirection;
     }
     // Named by default after the input, the output would be the input too.
     std::filesystem::copy_file(fixture("box-obj.rwx"), folder_.file("box.rwx"));

@@ -2,6 +2,7 @@
 // comes back as what it was, and workers run side by side.
 #include "host/isolated_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,8 +10,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
+
+#include "cleanup/pending_file.h"
+#include "tests/support/temporary_folder.h"
 
 namespace quarnel::host {
 namespace {
@@ -54,6 +59,29 @@ TEST(IsolatedRun, TellsACrashApartFromTheRest) {
     });
     EXPECT_EQ(run.end, RunEnd::crashed);
     EXPECT_NE(run.how.find("killed by signal 6"), std::string::npos) << run.how;
+}
+
+TEST(IsolatedRun, AWorkerEndedByASignalIsInterruptedAndLeavesTheCallersFiles) {
+    // A temporary file of the caller's, to be removed if a signal ends the
+    // caller: a worker that a signal ends alone is no reason to.
+    const quarnel::testing::TemporaryFolder folder;
+    std::string path;
+    cleanup::PendingFile pending;
+    const int descriptor = pending.create(&path, [&](std::string *name) {
+        *name = folder.file("pending");
+        return open(name->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    });
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
+    for (const int caught : {SIGINT, SIGTERM, SIGHUP}) {
+        const IsolatedRun run = runIsolated({0, 10}, [&] {
+            raise(caught);
+            return std::string("never");
+        });
+        EXPECT_EQ(run.end, RunEnd::interrupted) << caught;
+        EXPECT_NE(run.how.find("killed by signal " + std::to_string(caught)), std::string::npos) << run.how;
+        EXPECT_TRUE(std::filesystem::exists(path)) << caught;
+    }
 }
 
 TEST(IsolatedRun, RunsWorkersSideBySide) {

@@ -3,6 +3,8 @@
 #include "host/batch/report.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -72,6 +74,17 @@ TEST(SummaryTable, ListsFilesThenTotalsWithFailuresLastAndTheirReasons) {
               "failed\n");
 }
 
+TEST(SummaryTable, KeepsAPathLongerThanAnyLineWhole) {
+    const std::string input = "models/" + std::string(300, 'd') + "/" + std::string(200, 'f') + ".obj";
+    BatchResult result;
+    result.jobs = {{input, "out/long.rwx"}};
+    result.outcomes = {outcome(Status::ok, 0, "", 1, 3, 1, 100, 0.25)};
+    result.seconds = 0.25;
+    const std::string table = summaryTable(result);
+    const std::string row = "ok                  1         3      1         100     0.25  " + input + "\n";
+    EXPECT_NE(table.find("\n" + row), std::string::npos) << table;
+}
+
 TEST(Base64, MatchesTheStandardsVectors) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},
@@ -118,6 +131,32 @@ TEST_F(ReportFolder, RefusesAnUnknownKindAndAnUnwritablePlace) {
                          "/report.txt is: its name should end in .json or .html");
     EXPECT_FALSE(writeReport(result, folder_.file("missing/report.html"), &error));
     EXPECT_EQ(error, "cannot write " + folder_.file("missing/report.html") + ": No such file or directory");
+    EXPECT_TRUE(fs::is_empty(folder_.path()));
+}
+
+void terminate(int) { raise(SIGTERM); }
+
+TEST_F(ReportFolder, ASignalThatEndsTheProgramDuringTheWriteLeavesNoTemporaryFile) {
+    BatchResult result;
+    for (int i = 0; i < 1000; ++i) {
+        result.jobs.push_back({"models/" + std::to_string(i) + ".obj", "out/" + std::to_string(i) + ".rwx"});
+        result.outcomes.push_back(outcome(Status::ok, 0, "", 12, 8, 1, 1234, 0.5));
+    }
+    // In a child: a file size limit stops the write midway with SIGXFSZ,
+    // turned into SIGTERM as though someone ended the program then.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit small{8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &small);
+        signal(SIGXFSZ, terminate);
+        std::string error;
+        writeReport(result, folder_.file("report.json"), &error);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_TRUE(fs::is_empty(folder_.path()));
 }
 

@@ -10,6 +10,7 @@
 #include "host/batch/progress.h"
 #include "host/batch/report.h"
 #include "host/batch/scheduler.h"
+#include "host/batch/terminal_text.h"
 #include "host/export_job.h"
 #include "host/isolated_run.h"
 #include "host/output_target.h"

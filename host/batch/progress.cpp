@@ -18,13 +18,6 @@ double steadySeconds() {
 
 }  // namespace
 
-std::string printable(const std::string &text) {
-    std::string result = text;
-    for (char &c : result)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return result;
-}
-
 std::string clockText(double seconds) {
     const long long whole = std::llround(std::max(0.0, seconds));
     char text[32];

@@ -58,7 +58,6 @@ class Progress {
     bool drawn_ = false;
 };
 
-std::string printable(const std::string &text);
 std::string clockText(double seconds);  // "m:ss", or "h:mm:ss" from an hour
 
 }  // namespace quarnel::host::batch

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cleanup/pending_file.h"
+#include "host/batch/terminal_text.h"
 
 namespace quarnel::host::batch {
 namespace {
@@ -57,12 +58,6 @@ std::string formatted(const char *format, auto... values) {
     if (length <= 0) return {};
     std::string text(static_cast<std::size_t>(length), '\0');
     std::snprintf(text.data(), text.size() + 1, format, values...);
-    return text;
-}
-
-std::string printable(std::string text) {
-    for (char &c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     return text;
 }
 

@@ -79,6 +79,24 @@ std::vector<ShownCharacter> shownCharacters(const std::string &text) {
 
 }  // namespace
 
+std::string printable(const std::string &text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
+                        static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            result += '?';
+            if (c1) ++at;  // its second byte
+        } else {
+            result += text[at];
+        }
+    }
+    return result;
+}
+
 std::string terminalTail(const std::string &text, std::size_t columns) {
     const std::vector<ShownCharacter> shown = shownCharacters(text);
     std::size_t total = 0;

@@ -21,4 +21,11 @@ namespace quarnel::host::batch {
 // on the user's locale.
 std::string terminalTail(const std::string &text, std::size_t columns);
 
+// `text` whole for a line a terminal or a log may show: each control
+// character, C0 (ESC among them), DEL and C1 in its UTF-8 form (CSI, U+009B,
+// starts an escape sequence too), becomes '?'; every other byte is kept as
+// it is, so that a name stays as recognisable as the user's terminal makes
+// it.
+std::string printable(const std::string &text);
+
 }  // namespace quarnel::host::batch

@@ -284,6 +284,26 @@ TEST(TerminalTail, EveryCutOfGeneratedNamesIsWellFormedPrintableAndFits) {
     }
 }
 
+// Plain lines and the results table keep a name whole and as it is, except
+// for what would control the terminal that shows them.
+TEST(Printable, ReplacesControlCharactersAndKeepsEverythingElse) {
+    const struct {
+        const char *what, *text, *shown;
+    } cases[] = {
+        {"plain text", "models/box.obj", "models/box.obj"},
+        {"C0: escape, line feed, tab, bell", "a\x1b[31mb\nc\td\a", "a?[31mb?c?d?"},
+        {"DEL", "a\x7f", "a?"},
+        {"C1: CSI and NEL, two bytes each",
+         "a\xc2\x9b"
+         "2Jb\xc2\x85",
+         "a?2Jb?"},
+        {"the characters around C1", "\xc2\x7f\xc2\xa0\xc3\xa8", "\xc2?\xc2\xa0\xc3\xa8"},
+        {"a lone lead byte at the end", "a\xc2", "a\xc2"},
+        {"other UTF-8 and bytes that are not", "\xe6\xa8\xa1\xff\x9b", "\xe6\xa8\xa1\xff\x9b"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.what;
+}
+
 TEST(Progress, ClockText) {
     const std::pair<double, const char *> cases[] = {{0, "0:00"},         {0.4, "0:00"},   {59.6, "1:00"},
                                                      {61, "1:01"},        {3599, "59:59"}, {3600, "1:00:00"},

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "tests/preview/picture.h"
 #include "tests/support/loaded_module.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/write_ended_by_signal.h"
 
 extern char **environ;
 
@@ -371,26 +371,14 @@ TEST_F(PreviewTest, FailuresSayWhatAndLeaveNoFileBehind) {
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"broken.rwx", "folder.png", "kept.png", "m.rwx"}));
 }
 
-void terminate(int) { raise(SIGTERM); }
-
 TEST_F(PreviewTest, ASignalThatEndsTheProgramDuringTheWriteLeavesNoTemporaryFile) {
     preview::Image noise{320, 240, {}};
     std::mt19937 random(7);
     for (int i = 0; i < noise.width * noise.height * 3; ++i) noise.pixels.push_back(random() & 0xff);
-    // In a child: a file size limit stops the write midway with SIGXFSZ,
-    // turned into SIGTERM as though someone ended the program then.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit small{8192, 8192};
-        setrlimit(RLIMIT_FSIZE, &small);
-        signal(SIGXFSZ, terminate);
+    const int status = quarnel::testing::writeEndedBySignal([&] {
         std::string error;
         preview::writePng(noise, file("noise.png"), &error);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(folderEntries(), std::vector<std::string>{});
 }

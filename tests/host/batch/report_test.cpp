@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "chromium_run.h"
 #include "png_writer.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/write_ended_by_signal.h"
 
 namespace quarnel::host::batch {
 namespace {
@@ -134,28 +134,16 @@ TEST_F(ReportFolder, RefusesAnUnknownKindAndAnUnwritablePlace) {
     EXPECT_TRUE(fs::is_empty(folder_.path()));
 }
 
-void terminate(int) { raise(SIGTERM); }
-
 TEST_F(ReportFolder, ASignalThatEndsTheProgramDuringTheWriteLeavesNoTemporaryFile) {
     BatchResult result;
     for (int i = 0; i < 1000; ++i) {
         result.jobs.push_back({"models/" + std::to_string(i) + ".obj", "out/" + std::to_string(i) + ".rwx"});
         result.outcomes.push_back(outcome(Status::ok, 0, "", 12, 8, 1, 1234, 0.5));
     }
-    // In a child: a file size limit stops the write midway with SIGXFSZ,
-    // turned into SIGTERM as though someone ended the program then.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit small{8192, 8192};
-        setrlimit(RLIMIT_FSIZE, &small);
-        signal(SIGXFSZ, terminate);
+    const int status = quarnel::testing::writeEndedBySignal([&] {
         std::string error;
         writeReport(result, folder_.file("report.json"), &error);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_TRUE(fs::is_empty(folder_.path()));
 }

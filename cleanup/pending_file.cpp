@@ -24,7 +24,7 @@ struct Slot {
     std::atomic<bool> holdsPath{false};
     char path[PATH_MAX];
 };
-Slot slots[64];
+Slot slots[kMostPendingFiles];
 
 // Threads making a file right now, and whether a signal is ending the
 // program: the handler waits for the first to be done before it removes
@@ -43,6 +43,13 @@ void removePendingAndDie(int caught) {
         if (slot.holdsPath.load()) unlink(slot.path);
     signal(caught, SIG_DFL);
     raise(caught);
+}
+
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int caught : kEndingSignals) sigaddset(&set, caught);
+    return set;
 }
 
 void installHandlers() {
@@ -74,20 +81,19 @@ int claimSlot(const std::string &path) {
 
 PendingFile::PendingFile(PendingFile &&other) noexcept : slot_(std::exchange(other.slot_, -1)) {}
 
-int PendingFile::create(std::string *path, const std::function<int(std::string *)> &make) {
+int PendingFile::create(std::string *path, const std::function<int(char *)> &make) {
     release();
     static std::once_flag installed;
     std::call_once(installed, installHandlers);
-    sigset_t endingSignals, previous;
-    sigemptyset(&endingSignals);
-    for (const int caught : kEndingSignals) sigaddset(&endingSignals, caught);
-    pthread_sigmask(SIG_BLOCK, &endingSignals, &previous);
+    const sigset_t blocked = endingSignals();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     making.fetch_add(1);
     int descriptor = -1;
     if (ending.load()) {
         errno = EINTR;
     } else {
-        descriptor = make(path);
+        descriptor = make(path->data());
         if (descriptor >= 0) slot_ = claimSlot(*path);
     }
     making.fetch_sub(1);
@@ -100,6 +106,24 @@ void PendingFile::release() {
     slots[slot_].holdsPath.store(false);
     slots[slot_].taken.store(false);
     slot_ = -1;
+}
+
+pid_t forkWithoutCleanup() {
+    const sigset_t blocked = endingSignals();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    const pid_t child = fork();
+    const int forkError = errno;
+    if (child == 0) {
+        for (const int caught : kEndingSignals) {
+            struct sigaction current {};
+            if (sigaction(caught, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+                signal(caught, SIG_DFL);
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = forkError;
+    return child;
 }
 
 }  // namespace quarnel::cleanup

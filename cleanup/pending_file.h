@@ -5,10 +5,15 @@
 // (nohup, a background job) stays ignored.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
 namespace quarnel::cleanup {
+
+// Files pending at once past this many are simply not removed on a signal.
+inline constexpr int kMostPendingFiles = 1040;
 
 class PendingFile {
   public:
@@ -18,16 +23,25 @@ class PendingFile {
     PendingFile(const PendingFile &) = delete;
     ~PendingFile() { release(); }
 
-    // Makes the file with `make`, which sets *path and returns an open
-    // descriptor, or -1 with errno set; returns what `make` returned. A
-    // signal that arrives while the file is being made removes it too.
-    // Past 64 files at once, a file is simply not removed on a signal.
-    int create(std::string *path, const std::function<int(std::string *)> &make);
+    // Makes the file named *path with `make`, which may rewrite the name in
+    // place (as mkstemp does its template) and returns an open descriptor,
+    // or -1 with errno set; returns what `make` returned. A signal that
+    // arrives while the file is being made removes it too. `make` runs with
+    // the ending signals blocked, and a handler on another thread waits for
+    // it: it must only make system calls, never wait for a lock such as
+    // malloc's, which that thread may hold.
+    int create(std::string *path, const std::function<int(char *path)> &make);
     // The file is in place or removed: a signal no longer removes it.
     void release();
 
   private:
     int slot_ = -1;
 };
+
+// fork(), for a child that is not to run the handler (it would remove the
+// parent's files, and it could wait forever for a thread that the child
+// does not have): the child has the ending signals back at their default
+// action, or still ignored, before one can reach it.
+pid_t forkWithoutCleanup();
 
 }  // namespace quarnel::cleanup

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <new>
 
+#include "cleanup/pending_file.h"
+
 namespace quarnel::host {
 namespace {
 
@@ -69,14 +71,6 @@ std::uint64_t addressSpaceInUse() {
     // needs the caller's other descriptors.
     close_range(3, static_cast<unsigned>(descriptor) - 1, 0);
     close_range(static_cast<unsigned>(descriptor) + 1, ~0U, 0);
-    // The caller's temporary files are the caller's to remove: a worker
-    // that a signal ends alone leaves them, where the caller's handlers,
-    // inherited, would remove every one. An ignored signal stays ignored.
-    for (const int caught : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        if (sigaction(caught, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
-            signal(caught, SIG_DFL);
-    }
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     if (limits.memoryBytes > 0) {
@@ -121,7 +115,9 @@ IsolatedWorker::IsolatedWorker(const Limits &limits, const std::function<std::st
     }
     std::fflush(nullptr);
     const pid_t parent = getpid();
-    child_ = fork();
+    // The caller's temporary files are the caller's to remove: a worker
+    // that a signal ends alone leaves them.
+    child_ = cleanup::forkWithoutCleanup();
     if (child_ < 0) {
         startFault_ = std::string("cannot start a worker: ") + std::strerror(errno);
         close(ends[0]);

@@ -6,10 +6,16 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "cleanup/pending_file.h"
 #include "quarnel.h"
 
 namespace quarnel::host {
 namespace {
+
+// A batch holds a temporary file for each file in flight, one for the
+// picture being drawn and one for the report; a signal must find them all.
+constexpr int kMostJobs = 1024;
+static_assert(kMostJobs + 2 <= cleanup::kMostPendingFiles);
 
 // A value that starts with '-' is almost always a forgotten value followed
 // by the next option ("-o --verify"); "-" alone means standard output.
@@ -161,7 +167,7 @@ void defineOptions(CLI::App &app, Options &options, std::string &layers, std::st
                  "batch: also export the files in the folders' subfolders");
     app.add_option("-j,--jobs", options.jobs, "batch: files exported at once (default: the number of cores)")
         ->type_name("N")
-        ->check(CLI::Range(1, 1024).description(""));
+        ->check(CLI::Range(1, kMostJobs).description(""));
     app.add_option("--report", options.report,
                    "batch: also write a report of every file, as JSON (FILE.json) or as one page with "
                    "a sortable table and, with --preview, the pictures (FILE.html)")

@@ -81,12 +81,9 @@ std::optional<OutputTarget> OutputTarget::prepare(const std::string &output, con
         if (longestName > 0 && name.size() > static_cast<std::size_t>(longestName))
             return refuse(std::strerror(ENAMETOOLONG));
     }
-    std::string temporary;
+    std::string temporary = (std::filesystem::path(folder) / ".quarnel-export-XXXXXX").string();
     cleanup::PendingFile pending;
-    const int descriptor = pending.create(&temporary, [&](std::string *path) {
-        *path = (std::filesystem::path(folder) / ".quarnel-export-XXXXXX").string();
-        return mkostemp(path->data(), O_CLOEXEC);
-    });
+    const int descriptor = pending.create(&temporary, [](char *name) { return mkostemp(name, O_CLOEXEC); });
     if (descriptor < 0) return refuse(std::strerror(errno));
     close(descriptor);
     return OutputTarget(output, std::move(temporary), mode, std::move(pending));

@@ -19,14 +19,13 @@ namespace {
 // signal ends the program before it is in place.
 int createTemporary(const std::string &path, std::string *temporary, cleanup::PendingFile *pending) {
     static std::atomic<unsigned> counter{0};
-    return pending->create(temporary, [&](std::string *name) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            *name = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-            const int descriptor = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (descriptor >= 0 || errno != EEXIST) return descriptor;
-        }
-        return -1;
-    });
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temporary = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        const int descriptor = pending->create(
+            temporary, [](char *name) { return open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    }
+    return -1;
 }
 
 }  // namespace

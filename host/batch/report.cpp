@@ -262,10 +262,9 @@ namespace {
 // The report's temporary file beside it, removed if a signal ends the tool
 // before it is in place. Nothing, with errno set, when it cannot be made.
 std::FILE *openTemporary(const std::string &path, std::string *temporary, cleanup::PendingFile *pending) {
-    const int descriptor = pending->create(temporary, [&](std::string *name) {
-        *name = path + ".tmp-" + std::to_string(getpid());
-        return open(name->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    });
+    *temporary = path + ".tmp-" + std::to_string(getpid());
+    const int descriptor = pending->create(
+        temporary, [](char *name) { return open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
     if (descriptor < 0) return nullptr;
     std::FILE *file = fdopen(descriptor, "wb");
     if (file == nullptr) {

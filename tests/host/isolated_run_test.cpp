@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "cleanup/pending_file.h"
@@ -65,12 +67,10 @@ TEST(IsolatedRun, AWorkerEndedByASignalIsInterruptedAndLeavesTheCallersFiles) {
     // A temporary file of the caller's, to be removed if a signal ends the
     // caller: a worker that a signal ends alone is no reason to.
     const quarnel::testing::TemporaryFolder folder;
-    std::string path;
+    std::string path = folder.file("pending");
     cleanup::PendingFile pending;
-    const int descriptor = pending.create(&path, [&](std::string *name) {
-        *name = folder.file("pending");
-        return open(name->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    });
+    const int descriptor =
+        pending.create(&path, [](char *name) { return open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644); });
     ASSERT_GE(descriptor, 0);
     close(descriptor);
     for (const int caught : {SIGINT, SIGTERM, SIGHUP}) {
@@ -82,6 +82,47 @@ TEST(IsolatedRun, AWorkerEndedByASignalIsInterruptedAndLeavesTheCallersFiles) {
         EXPECT_NE(run.how.find("killed by signal " + std::to_string(caught)), std::string::npos) << run.how;
         EXPECT_TRUE(std::filesystem::exists(path)) << caught;
     }
+}
+
+// Workers are forked while other threads make temporary files. A signal
+// that reaches a worker before it has let go of the tool's handler would
+// have the handler wait for those threads, which the worker does not have:
+// a worker that never ends.
+TEST(IsolatedRun, AWorkerForkedWhileAFileIsBeingMadeEndsByASignalAtOnce) {
+    const quarnel::testing::TemporaryFolder folder;
+    int entered[2], proceed[2];
+    ASSERT_EQ(pipe(entered), 0);
+    ASSERT_EQ(pipe(proceed), 0);
+    std::thread maker([&] {
+        std::string path = folder.file("being-made");
+        cleanup::PendingFile pending;
+        const int descriptor = pending.create(&path, [&](char *name) {
+            char byte = 'e';
+            if (write(entered[1], &byte, 1) != 1 || read(proceed[0], &byte, 1) != 1) return -1;
+            return open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        });
+        if (descriptor >= 0) close(descriptor);
+    });
+    char byte = 0;
+    ASSERT_EQ(read(entered[0], &byte, 1), 1);
+    const pid_t child = cleanup::forkWithoutCleanup();
+    if (child == 0) {
+        raise(SIGTERM);
+        _exit(0);
+    }
+    // A hang shows as a child still there after ten seconds.
+    int status = 0;
+    pid_t ended = 0;
+    for (int wait = 0; wait < 1000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++wait) usleep(10000);
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_NE(ended, 0) << "the child hung in the handler";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(write(proceed[1], "p", 1), 1);
+    maker.join();
+    for (const int end : {entered[0], entered[1], proceed[0], proceed[1]}) close(end);
 }
 
 TEST(IsolatedRun, RunsWorkersSideBySide) {

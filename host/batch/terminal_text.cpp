@@ -77,21 +77,55 @@ std::vector<ShownCharacter> shownCharacters(const std::string &text) {
     return shown;
 }
 
+// The length of the well-formed UTF-8 sequence of two to four bytes that
+// starts at text[at] (no overlong form, no surrogate, nothing past
+// U+10FFFF), or 0 where none does.
+std::size_t wellFormedUtf8Length(const std::string &text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
+    };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char secondLow = 0x80, secondHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) secondLow = 0xA0;
+        if (lead == 0xED) secondHigh = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) secondLow = 0x90;
+        if (lead == 0xF4) secondHigh = 0x8F;
+    } else {
+        return 0;
+    }
+    if (byte(1) < secondLow || byte(1) > secondHigh) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
+
 }  // namespace
 
 std::string printable(const std::string &text) {
     std::string result;
     result.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
+    for (std::size_t at = 0; at < text.size();) {
         const auto byte = static_cast<unsigned char>(text[at]);
-        const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
-                        static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(text[at + 1]) <= 0x9F;
-        if (byte < 0x20 || byte == 0x7F || c1) {
-            result += '?';
-            if (c1) ++at;  // its second byte
+        const std::size_t length = byte < 0x80 ? 1 : wellFormedUtf8Length(text, at);
+        const bool c1InUtf8 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+        if (length == 0) {
+            // A byte outside UTF-8: from 0x80 to 0x9F a C1 control to a
+            // terminal in an 8-bit character set, past them a letter there.
+            result += byte <= 0x9F ? '?' : text[at];
+            ++at;
         } else {
-            result += text[at];
+            if (byte < 0x20 || byte == 0x7F || c1InUtf8)
+                result += '?';
+            else
+                result.append(text, at, length);
+            at += length;
         }
     }
     return result;

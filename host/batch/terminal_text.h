@@ -22,10 +22,11 @@ namespace quarnel::host::batch {
 std::string terminalTail(const std::string &text, std::size_t columns);
 
 // `text` whole for a line a terminal or a log may show: each control
-// character, C0 (ESC among them), DEL and C1 in its UTF-8 form (CSI, U+009B,
-// starts an escape sequence too), becomes '?'; every other byte is kept as
-// it is, so that a name stays as recognisable as the user's terminal makes
-// it.
+// character, C0 (ESC among them), DEL and C1 (CSI, U+009B, starts an escape
+// sequence too), becomes '?'. C1 is replaced in its UTF-8 form and as a
+// byte from 0x80 to 0x9F outside UTF-8, which a terminal in an 8-bit
+// character set takes for it. Everything else is kept as it is, so that a
+// name stays as recognisable as the user's terminal makes it.
 std::string printable(const std::string &text);
 
 }  // namespace quarnel::host::batch

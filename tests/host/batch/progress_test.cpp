@@ -299,7 +299,14 @@ TEST(Printable, ReplacesControlCharactersAndKeepsEverythingElse) {
          "a?2Jb?"},
         {"the characters around C1", "\xc2\x7f\xc2\xa0\xc3\xa8", "\xc2?\xc2\xa0\xc3\xa8"},
         {"a lone lead byte at the end", "a\xc2", "a\xc2"},
-        {"other UTF-8 and bytes that are not", "\xe6\xa8\xa1\xff\x9b", "\xe6\xa8\xa1\xff\x9b"},
+        {"UTF-8 whose later bytes alone would be C1 (\xc5\x9b, \xe6\xa8\x9b)", "\xc5\x9b\xe6\xa8\x9b",
+         "\xc5\x9b\xe6\xa8\x9b"},
+        {"C1 bytes outside UTF-8, Latin-1 letters kept",
+         "caf\xe9\x9b"
+         "2J\x85\xff",
+         "caf\xe9?2J?\xff"},
+        {"C1 in sequences that are not UTF-8: overlong, surrogate, cut short", "\xc1\x9b\xed\xa0\x9b\xe6\x9b",
+         "\xc1?\xed\xa0?\xe6?"},
     };
     for (const auto &c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.what;
 }

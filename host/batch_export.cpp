@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "host/batch/inputs.h"
 #include "host/batch/measure.h"
@@ -126,6 +127,31 @@ class FileExport {
     std::mutex drawing_;
 };
 
+// `folder` absolute, with its links and "." and ".." resolved as far as it
+// exists, and without a separator at the end.
+std::filesystem::path resolvedFolder(const std::filesystem::path &folder) {
+    std::error_code failed;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, failed);
+    return resolved.has_filename() ? resolved : resolved.parent_path();
+}
+
+// Whether `path`'s folder does not exist yet and making the jobs' output
+// folders makes it: it is one of them or a folder above one.
+bool inAFolderMadeForTheOutputs(const std::string &path, const std::vector<batch::Job> &jobs) {
+    std::error_code failed;
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    if (std::filesystem::exists(folder, failed)) return false;
+    const std::filesystem::path wanted = resolvedFolder(folder);
+    std::set<std::filesystem::path> outputFolders;
+    for (const batch::Job &job : jobs)
+        outputFolders.insert(std::filesystem::absolute(job.output).parent_path());
+    for (const std::filesystem::path &outputFolder : outputFolders)
+        for (std::filesystem::path made = resolvedFolder(outputFolder); made != made.parent_path();
+             made = made.parent_path())
+            if (made == wanted) return true;
+    return false;
+}
+
 }  // namespace
 
 int runBatch(const Options &options, const LoadedModule &module, const std::string &modulePath) {
@@ -142,9 +168,14 @@ int runBatch(const Options &options, const LoadedModule &module, const std::stri
     if (jobs->empty())
         return fail(kExitInput, std::string("found no model file to export") +
                                     (options.recursive ? "" : " (--recursive also looks in subfolders)"));
+    // The report is checked before anything is made, unless it goes in an
+    // output folder that is made first.
+    const bool reportWaitsForItsFolder =
+        !options.report.empty() && inAFolderMadeForTheOutputs(options.report, *jobs);
+    if (!options.report.empty() && !reportWaitsForItsFolder && !batch::canWriteReport(options.report, &error))
+        return fail(kExitOutput, error);
     if (!batch::createOutputFolders(*jobs, &error)) return fail(kExitOutput, error);
-    // After the output folders are made, as the report may go in one.
-    if (!options.report.empty() && !batch::canWriteReport(options.report, &error))
+    if (reportWaitsForItsFolder && !batch::canWriteReport(options.report, &error))
         return fail(kExitOutput, error);
 
     const auto start = std::chrono::steady_clock::now();

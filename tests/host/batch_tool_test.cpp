@@ -346,14 +346,21 @@ TEST_F(BatchTool, RefusesAReportItCannotWriteBeforeExportingAnything) {
         EXPECT_EQ(refused.exitCode, 4) << report << "\n" << refused.err;
         EXPECT_CONTAINS(refused.err, message);
         EXPECT_EQ(refused.out, "") << report;
-        EXPECT_FALSE(fs::exists(folder_.file("out/triangle.rwx"))) << report << ": nothing is exported";
+        EXPECT_FALSE(fs::exists(folder_.file("out"))) << report << ": nothing is made";
     }
-    // The output folders are made first: the report may go in one.
-    const ToolRun inside = run("models -o out/ --recursive --report out/report.json");
-    EXPECT_EQ(inside.exitCode, 0) << inside.err;
-    EXPECT_TRUE(fs::exists(folder_.file("out/report.json")));
-    for (const auto &entry : fs::directory_iterator(folder_.file("out")))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    // The report may go in an output folder that the batch makes, named in
+    // any way.
+    for (const char *report : {"out/report.json", "./out/sub/../report.json", "out/sub/report.json"}) {
+        fs::remove_all(folder_.file("out"));
+        fs::create_directories(folder_.file("models/sub"));
+        fs::copy_file(folder_.file("models/triangle.obj"), folder_.file("models/sub/triangle.obj"));
+        const ToolRun inside = run(std::string("models -o out/ --recursive --report ") + report);
+        EXPECT_EQ(inside.exitCode, 0) << report << "\n" << inside.err;
+        EXPECT_TRUE(fs::exists(folder_.file(report))) << report;
+        for (const auto &entry : fs::recursive_directory_iterator(folder_.file("out")))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        fs::remove_all(folder_.file("models/sub"));
+    }
 }
 
 TEST_F(BatchTool, RefusesWhatABatchCannotDo) {

@@ -282,15 +282,17 @@ TEST_F(BatchTool, SignalsIgnoredWhenItStartsStayIgnored) {
         _exit(127);
     }
     // Once the first file's temporary output exists, the tool has set up
-    // whatever it does on a signal.
+    // whatever it does on a signal; once its worker runs, the signals reach
+    // that too.
     const auto temporaryMade = [&] {
         std::error_code failed;
         for (const auto &entry : fs::directory_iterator(folder_.file("out"), failed))
             if (entry.path().filename().string().starts_with(".quarnel-export-")) return true;
         return false;
     };
-    for (int wait = 0; wait < 500 && !temporaryMade(); ++wait) usleep(10'000);
-    EXPECT_TRUE(temporaryMade());
+    const auto started = [&] { return temporaryMade() && processesIn(folder_.path()).size() == 2; };
+    for (int wait = 0; wait < 500 && !started(); ++wait) usleep(10'000);
+    EXPECT_TRUE(started()) << "the tool and its worker";
     kill(-tool, SIGHUP);
     kill(-tool, SIGINT);
     int status = 0;

@@ -260,18 +260,19 @@ img{max-width:200px;max-height:150px;display:block}
 namespace {
 
 // The report's temporary file beside it, removed if a signal ends the tool
-// before it is in place. Nothing, with errno set, when it cannot be made.
-std::FILE *openTemporary(const std::string &path, std::string *temporary, cleanup::PendingFile *pending) {
+// before it is in place. Nothing, with *error set, when it cannot be made.
+std::FILE *openTemporary(const std::string &path, std::string *temporary, cleanup::PendingFile *pending,
+                         std::string *error) {
     *temporary = path + ".tmp-" + std::to_string(getpid());
     const int descriptor = pending->create(
         temporary, [](char *name) { return open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
-    if (descriptor < 0) return nullptr;
-    std::FILE *file = fdopen(descriptor, "wb");
+    std::FILE *file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
     if (file == nullptr) {
-        const int code = errno;
-        close(descriptor);
-        unlink(temporary->c_str());
-        errno = code;
+        *error = "cannot write " + path + ": " + strerror(errno);
+        if (descriptor >= 0) {
+            close(descriptor);
+            unlink(temporary->c_str());
+        }
     }
     return file;
 }
@@ -286,11 +287,8 @@ bool canWriteReport(const std::string &path, std::string *error) {
     }
     std::string temporary;
     cleanup::PendingFile pending;
-    std::FILE *file = openTemporary(path, &temporary, &pending);
-    if (file == nullptr) {
-        *error = "cannot write " + path + ": " + strerror(errno);
-        return false;
-    }
+    std::FILE *file = openTemporary(path, &temporary, &pending, error);
+    if (file == nullptr) return false;
     std::fclose(file);
     std::remove(temporary.c_str());
     return true;
@@ -311,11 +309,8 @@ bool writeReport(const BatchResult &result, const std::string &path, std::string
     }
     std::string temporary;
     cleanup::PendingFile pending;
-    std::FILE *file = openTemporary(path, &temporary, &pending);
-    if (file == nullptr) {
-        *error = "cannot write " + path + ": " + strerror(errno);
-        return false;
-    }
+    std::FILE *file = openTemporary(path, &temporary, &pending, error);
+    if (file == nullptr) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const int writeErrno = errno;
     const bool closed = std::fclose(file) == 0;

@@ -126,4 +126,10 @@ pid_t forkWithoutCleanup() {
     return child;
 }
 
+bool isEndingSignal(int signal) {
+    for (const int caught : kEndingSignals)
+        if (signal == caught) return true;
+    return false;
+}
+
 }  // namespace quarnel::cleanup

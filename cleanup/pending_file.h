@@ -44,4 +44,8 @@ class PendingFile {
 // action, or still ignored, before one can reach it.
 pid_t forkWithoutCleanup();
 
+// Whether `signal` is one that ends the program with this cleanup (SIGINT,
+// SIGTERM, SIGHUP): a child ended by one was interrupted, not crashed.
+bool isEndingSignal(int signal);
+
 }  // namespace quarnel::cleanup

@@ -17,9 +17,8 @@ enum ExitCode {
     kExitTimeout = 6,         // the importer did not finish within --timeout
     kExitMemory = 7,          // the importer needed more than --max-memory
     kExitNothingWritten = 8,  // the model has triangles, but none of them could be written
-    kExitCrashed =
-        9,  // the importer crashed on the file, or a signal ended its worker (or it could not be started)
-    kExitPreview = 10,  // the model file is written, but its picture could not be made
+    kExitCrashed = 9,         // the importer crashed, a signal ended its worker, or none could start
+    kExitPreview = 10,        // the model file is written, but its picture could not be made
 };
 
 }  // namespace quarnel::host

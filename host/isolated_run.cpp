@@ -189,10 +189,8 @@ IsolatedRun IsolatedWorker::finish() {
         run.end = RunEnd::finished;
         run.bytes = bytes_.substr(1);
     } else {
-        const bool stopped =
-            WIFSIGNALED(status) &&
-            (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGHUP);
-        run.end = stopped ? RunEnd::interrupted : RunEnd::crashed;
+        const bool interrupted = WIFSIGNALED(status) && cleanup::isEndingSignal(WTERMSIG(status));
+        run.end = interrupted ? RunEnd::interrupted : RunEnd::crashed;
         run.how = describeStatus(status);
     }
     return run;

@@ -17,6 +17,11 @@ namespace {
 constexpr int kMostJobs = 1024;
 static_assert(kMostJobs + 2 <= cleanup::kMostPendingFiles);
 
+std::string lowercased(std::string text) {
+    for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // A value that starts with '-' is almost always a forgotten value followed
 // by the next option ("-o --verify"); "-" alone means standard output.
 const CLI::Validator kNotAnOption(
@@ -32,18 +37,14 @@ const CLI::Validator kNotAnOption(
 // for the picture's name; asking for a PNG name catches that.
 const CLI::Validator kPngName(
     [](const std::string &value) -> std::string {
-        const std::size_t dot = value.rfind('.');
-        std::string extension = dot == std::string::npos ? std::string() : value.substr(dot);
-        for (char &c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (extension == ".png") return {};
+        if (lowercased(value).ends_with(".png")) return {};
         return "the picture " + value + " is a PNG file: its name must end in .png";
     },
     "", "a PNG name");
 
 const CLI::Validator kReportName(
     [](const std::string &value) -> std::string {
-        std::string lower = value;
-        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lower = lowercased(value);
         for (const char *extension : {".json", ".html", ".htm"})
             if (lower.ends_with(extension)) return {};
         return "the report " + value + " is JSON or HTML: its name must end in .json or .html";
@@ -59,8 +60,7 @@ const CLI::Validator kMemorySize(
         std::uint64_t bytes = 0;
         const char *end = value.data() + value.size();
         const auto [unitStart, fault] = std::from_chars(value.data(), end, bytes);
-        std::string unit(unitStart, end);
-        for (char &c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string unit = lowercased(std::string(unitStart, end));
         if (unit.starts_with(' ')) unit.erase(0, 1);
         std::size_t power = 0;
         bool known = unit.empty() || unit == "b";
